@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Sonorel three ways and runs every test suite:
+#   build/        the normal build (g++), every suite
+#   build-asan/   clang with AddressSanitizer + UndefinedBehaviorSanitizer, every suite,
+#                 and the decoder's fuzzer for 60 seconds
+#   build-tsan/   clang with ThreadSanitizer, the player's concurrency suites
+# A private PulseAudio server (null sink, 22050 Hz mono) serves the tests that play
+# through the real sound server; it is stopped again at the end.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+runtime=$(mktemp -d /tmp/sonorel-test.XXXXXX)
+cleanup() {
+  scripts/pulse-server.sh stop "$runtime/pulse" || true
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+PULSE_SERVER=$(scripts/pulse-server.sh start "$runtime/pulse")
+export PULSE_SERVER
+export SONOREL_TEST_PULSE=1
+# Widget tests draw offscreen; options go to a throw-away machine-wide directory.
+export QT_QPA_PLATFORM=offscreen
+export XDG_CONFIG_DIRS="$runtime/xdg"
+export XDG_RUNTIME_DIR="$runtime"
+mkdir -p "$XDG_CONFIG_DIRS"
+
+summary=()
+passed=0
+failed=0
+run_ctest() {
+  local name=$1; shift
+  local log="$runtime/ctest-$name.log"
+  local status=0
+  (cd "$root/$name" && ctest --output-on-failure --timeout 900 "$@") 2>&1 | tee "$log" || status=$?
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    local total fail
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    fail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + total - fail))
+    failed=$((failed + fail))
+  elif [ "$status" -ne 0 ]; then
+    failed=$((failed + 1))
+  fi
+  summary+=("$name: ${line:-no summary (exit $status)}")
+  return 0
+}
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$root/$dir" -j "$jobs"
+}
+
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_ctest build
+
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DSONOREL_SANITIZE='address;undefined' -DSONOREL_FUZZ=ON -DSONOREL_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_ctest build-asan
+
+configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DSONOREL_SANITIZE=thread -DSONOREL_GUI=OFF -DSONOREL_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -L concurrency
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "test.sh: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
