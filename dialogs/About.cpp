@@ -1,0 +1,3 @@
+#include "dialogs/About.h"
+
+TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {}

@@ -1,0 +1,3 @@
+#include "dialogs/FileInfoUnit.h"
+
+TFileInfoForm::TFileInfoForm(QWidget* Parent) : QDialog(Parent) {}
