@@ -1,0 +1,59 @@
+#pragma once
+
+// The backend interface behind the waveOut operations (WaveOut.h), and the choice of the
+// process-wide backend.
+//
+// A backend opens devices; a device serves the operations on one open handle. The
+// waveOut functions check their arguments and the header flags common to every backend,
+// then call the device. Completions are delivered by a TCompletionThread that the
+// backend owns (CompletionThread.h).
+
+#include "audio/WaveOut.h"
+
+#include <memory>
+
+class TWaveDevice {
+public:
+    virtual ~TWaveDevice() = default;
+
+    // Queues a prepared header (WHDR_INQUEUE is already set, WHDR_DONE cleared). Does not
+    // block on playback. May be called from any thread, also from inside the callback.
+    virtual MMRESULT Write(WAVEHDR* Header) = 0;
+
+    // Pause and restart output. They do not wait for the completion thread, so they may
+    // be called while a callback of this device runs on it.
+    virtual MMRESULT Pause() = 0;
+    virtual MMRESULT Restart() = 0;
+
+    // Stops output and hands every queued buffer to the completion thread as done; returns
+    // once all of them have been delivered. From inside the callback it delivers them
+    // inline instead of waiting for itself. Not to be called at the same time as Write or
+    // Close on the same device from another thread.
+    virtual MMRESULT Reset() = 0;
+
+    // Returns true while buffers are queued (waveOutClose then refuses to close).
+    virtual bool Busy() = 0;
+
+    // Releases the device: WOM_CLOSE is delivered (inline when called from inside the
+    // callback), and no callback comes afterwards. The object is destroyed right after.
+    virtual void Close() = 0;
+};
+
+class TWaveBackend {
+public:
+    virtual ~TWaveBackend() = default;
+
+    // Opens a device at the format, delivering its messages to Callback with Instance.
+    // Blocks until the device is ready or has failed. May be called from any thread,
+    // including from inside a callback of another device of this backend.
+    virtual MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
+                          std::unique_ptr<TWaveDevice>& Device) = 0;
+};
+
+// The backend that waveOutOpen uses. Chosen at first use from the environment variable
+// SONOREL_AUDIO: "pulse" (the default) or "sim".
+TWaveBackend& ActiveWaveBackend();
+
+// Makes Backend the process-wide backend (tests). Devices already open stay with the
+// backend that opened them. nullptr chooses again from the environment at next use.
+void InstallWaveBackend(std::shared_ptr<TWaveBackend> Backend);

@@ -1,0 +1,102 @@
+#pragma once
+
+// The wave output operations the player is written against, with the names, structures
+// and result codes of the classic waveOut interface. They are served by a backend (see
+// WaveBackend.h): the sound server through libpulse, or a simulated device for tests.
+//
+// What every backend guarantees to its caller:
+//   - the callback runs on a completion thread of the layer's own, never on the caller's
+//     thread (except for buffers that waveOutReset or waveOutClose report while they are
+//     themselves called from inside the callback);
+//   - WOM_OPEN once, WOM_DONE once for every written buffer (length 0 included), in the
+//     order of the writes, WOM_CLOSE once;
+//   - no WOM_DONE while the device is paused;
+//   - waveOutReset reports every queued buffer before it returns;
+//   - no callback for the device after waveOutClose returns;
+//   - calls made from inside the callback (reset, close, a new open) do not deadlock.
+
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using DWORD_PTR = std::uintptr_t;
+using MMRESULT = std::uint32_t;
+
+class TWaveDevice;
+using HWAVEOUT = TWaveDevice*;
+
+struct WAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+};
+
+// lpNext and reserved belong to the device while the header is prepared: the layer links
+// queued headers through them, so that queueing a buffer never allocates.
+struct WAVEHDR {
+    char* lpData;
+    DWORD dwBufferLength;
+    DWORD dwBytesRecorded;
+    DWORD_PTR dwUser;
+    DWORD dwFlags;
+    DWORD dwLoops;
+    WAVEHDR* lpNext;
+    DWORD_PTR reserved;
+};
+
+// The completion routine: device, message, instance data given to waveOutOpen, first
+// parameter (the header for WOM_DONE), second parameter (unused).
+using TWaveOutProc = void (*)(HWAVEOUT Device, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1,
+                              DWORD_PTR Param2);
+
+inline constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
+inline constexpr WORD WAVE_FORMAT_PCM = 1;
+
+inline constexpr DWORD CALLBACK_FUNCTION = 0x00030000u;
+inline constexpr DWORD WAVE_ALLOWSYNC = 0x0002u;
+
+inline constexpr UINT WOM_OPEN = 0x3BB;
+inline constexpr UINT WOM_CLOSE = 0x3BC;
+inline constexpr UINT WOM_DONE = 0x3BD;
+
+inline constexpr DWORD WHDR_DONE = 0x01;
+inline constexpr DWORD WHDR_PREPARED = 0x02;
+inline constexpr DWORD WHDR_INQUEUE = 0x10;
+
+inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
+inline constexpr MMRESULT MMSYSERR_ERROR = 1;
+inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
+inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
+inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
+inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
+inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
+
+// Opens the device of the active backend (WAVE_MAPPER or device 0) at the format. Only
+// CALLBACK_FUNCTION is supported, optionally with WAVE_ALLOWSYNC. Blocks until the device
+// is ready or has failed; nonzero on failure, and then *Device is untouched.
+MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
+                     DWORD_PTR Instance, DWORD Flags);
+// Marks a header ready for writing. Does not block.
+MMRESULT waveOutPrepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
+// Queues the first dwBufferLength bytes at lpData. Does not wait for playback.
+MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
+// Pauses and restarts output; a paused device finishes no buffer.
+MMRESULT waveOutPause(HWAVEOUT Device);
+MMRESULT waveOutRestart(HWAVEOUT Device);
+// Stops output and reports every queued buffer with WOM_DONE before it returns.
+MMRESULT waveOutReset(HWAVEOUT Device);
+// Harmless on a header that was never prepared; fails for a header still queued.
+MMRESULT waveOutUnprepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
+// Closes the device; fails with WAVERR_STILLPLAYING while buffers are queued. After it
+// returns successfully, no callback comes for the device and the handle is invalid.
+MMRESULT waveOutClose(HWAVEOUT Device);
