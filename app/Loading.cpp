@@ -1,0 +1,82 @@
+// Loading a sound file: from the open dialog (menu or Eject button) or from the command
+// line. The outcome shows in the window; FormShow learns whether the file was accepted
+// from the Play button, which is enabled exactly then.
+#include "app/MessageBox.h"
+#include "app/ProgramObjects.h"
+#include "app/TimeText.h"
+#include "app/Unit2.h"
+#include "aud/InOutError.h"
+#include "audio/Player.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+
+void TMainform::Openfile1Click(QObject* /*Sender*/)
+{
+    // Choosing another file is taking over, even when the dialog is then cancelled.
+    CloseWhenDone = false;
+    if (!FLastFileName.isEmpty())
+        OpenDialog1->selectFile(FLastFileName);
+    if (OpenDialog1->exec() != QDialog::Accepted)
+        return;
+    const QStringList Chosen = OpenDialog1->selectedFiles();
+    if (Chosen.isEmpty())
+        return;
+    FLastFileName = Chosen.first();
+    LoadFile(FLastFileName);
+}
+
+void TMainform::EjectBtnClick(QObject* Sender)
+{
+    Openfile1Click(Sender);
+}
+
+void TMainform::LoadFile(const QString& Path)
+{
+    // Release the current file. The player is stopped before the file is closed, so no
+    // fill reads a file that is going away.
+    PlayBtn->setEnabled(false);
+    StopBtn->setEnabled(false);
+    if (Player != nullptr)
+        Player->Pause();
+    StopPlayback();
+    AudFile.Close();
+
+    // A file that cannot be opened or is shorter than a header is passed over silently.
+    if (!AudFile.Open(QFile::encodeName(Path).toStdString()))
+        return;
+    // The header is read aside and kept only when accepted, so that the File information
+    // dialog goes on showing the file the status bar names.
+    AudHeader Candidate;
+    try {
+        if (!ReadAudHeader(AudFile, Candidate))
+            return;
+    } catch (const EInOutError& Error) {
+        ShowMessage(this, QString::fromStdString(Error.what()));
+        return;
+    }
+    if (!IsAudHeaderAccepted(Candidate)) {
+        ShowMessage(this, QStringLiteral("Unknown AUD format!"));
+        return;
+    }
+    Header = Candidate;
+
+    TrackBar1->setValue(0);
+    // A size of 2 GiB or more reads as negative and leaves nothing to show.
+    const int Maximum = std::max(0, Header.OutputSize);
+    TrackBar1->setMaximum(Maximum);
+    TrackBar1->setTickInterval(std::max(1, Maximum)); // ticks at both ends only
+    Information1->setEnabled(true);
+    Panels[0]->setText(QStringLiteral("00:00,00"));
+    Panels[1]->setText(TimeText(Header.OutputSize));
+    Panels[2]->setText(Path.mid(Path.lastIndexOf(u'/') + 1));
+    PlayBtn->setEnabled(true);
+    SetPlayBtnGlyph(glPlay);
+    StopBtn->setEnabled(false);
+}

@@ -1,0 +1,39 @@
+#include "app/ProgramObjects.h"
+
+#include "app/Unit2.h"
+#include "audio/Player.h"
+#include "dialogs/About.h"
+#include "dialogs/FileInfoUnit.h"
+
+TMainform* Mainform = nullptr;
+TAboutBox* AboutBox = nullptr;
+TFileInfoForm* FileInfoForm = nullptr;
+TPlayer* Player = nullptr;
+bool CloseWhenDone = false;
+
+void CreateForms(const QStringList& Arguments)
+{
+    Mainform = new TMainform(Arguments);
+    // The dialogs are children of the main window so that they stay on top of it and
+    // are destroyed with it.
+    AboutBox = new TAboutBox(Mainform);
+    FileInfoForm = new TFileInfoForm(Mainform);
+}
+
+void AfterMessageLoop()
+{
+    if (Player != nullptr)
+        Player->Stop();
+    if (Mainform != nullptr)
+        Mainform->AudFile.Close();
+    delete Player;
+    Player = nullptr;
+}
+
+void DestroyForms()
+{
+    delete Mainform; // the dialogs go with it
+    Mainform = nullptr;
+    AboutBox = nullptr;
+    FileInfoForm = nullptr;
+}

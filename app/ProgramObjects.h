@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+class TAboutBox;
+class TFileInfoForm;
+class TMainform;
+class TPlayer;
+
+// The program's one object of each kind. All of them belong to the window's thread.
+extern TMainform* Mainform;
+extern TAboutBox* AboutBox;
+extern TFileInfoForm* FileInfoForm;
+// Made by the main window when it is first shown, destroyed after the message loop.
+extern TPlayer* Player;
+// Ends the program when playback finishes by itself: set for a file named on the
+// command line, cleared as soon as the user takes over (see Transport.cpp).
+extern bool CloseWhenDone;
+
+// Start-up: the three windows in their order (main window, About box, File information).
+// Arguments are the command-line arguments without the program's name.
+void CreateForms(const QStringList& Arguments);
+
+// After the message loop: stop the player, close the sound file, destroy the player.
+void AfterMessageLoop();
+
+// Destroys the three windows (the program's end, and between test cases).
+void DestroyForms();

@@ -1,0 +1,52 @@
+#include "app/Settings.h"
+
+#include <QSettings>
+#include <QVariant>
+
+namespace {
+
+QSettings OpenStore()
+{
+    return QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Tarnwick"),
+                     QStringLiteral("Sonorel"));
+}
+
+ERegistryException StoreError(const char* Format, const QString& Name)
+{
+    return ERegistryException(QString::fromUtf8(Format).arg(Name).toStdString());
+}
+
+// An INI file hands every value back as text; an integer is one written in decimal
+// digits with an optional sign.
+bool ToInteger(const QVariant& Value, qlonglong& Number)
+{
+    if (Value.typeId() != QMetaType::QString && Value.typeId() != QMetaType::QByteArray)
+        return false;
+    bool Ok = false;
+    Number = Value.toString().toLongLong(&Ok, 10);
+    return Ok;
+}
+
+} // namespace
+
+bool ReadSetting(const QString& Name, bool Default)
+{
+    QSettings Store = OpenStore();
+    if (!Store.contains(Name))
+        return Default;
+    qlonglong Number = 0;
+    if (!ToInteger(Store.value(Name), Number))
+        throw StoreError("Invalid data type for '%1'", Name);
+    return Number == 1 ? true : Default;
+}
+
+void WriteSetting(const QString& Name, bool Option)
+{
+    QSettings Store = OpenStore();
+    if (Store.isWritable()) {
+        Store.setValue(Name, Option ? 1 : 0);
+        Store.sync();
+    }
+    if (!Store.isWritable() || Store.status() != QSettings::NoError)
+        throw StoreError("Failed to set data for '%1'", Name);
+}

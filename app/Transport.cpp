@@ -1,0 +1,152 @@
+// Play, pause, resume and stop, the progress display, and what happens when a sound has
+// played to its end.
+//
+// Two threads meet here. The window's thread owns every control, CloseWhenDone and
+// every call into Player. The player raises its notifications on the sound device's
+// completion thread (and, for an end of data met while Play primes its buffers, inside
+// Play). PlayerNotify therefore only posts each notification to the window's thread and
+// returns at once: the window's thread may at that moment be inside Player->Stop(),
+// waiting for the completion thread.
+//
+// A posted notification may arrive after the user has stopped, restarted or replaced
+// the sound it speaks of; a late "finished" must neither repeat a sound the user has
+// stopped nor close the program. So every playback has a number, FPlayback. Each
+// notification is stamped with the number current when it is raised and dropped on
+// the window's thread when the number has moved on. For the stamp to be exact, a new
+// number is only taken once the old playback can raise nothing more: Player->Stop()
+// first (after it returns the stopped playback raises nothing), then the new number,
+// then Play, whose priming may already raise notifications of the new playback.
+#include "app/MessageBox.h"
+#include "app/ProgramObjects.h"
+#include "app/TimeText.h"
+#include "app/Unit2.h"
+#include "aud/AudFill.h"
+#include "audio/Player.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMetaObject>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+// The output format is fixed: 16-bit mono at 22050 Hz, four buffers of 32768 bytes
+// (about 0.74 seconds each), one pass at a time; repeating is done by the window.
+constexpr std::uint8_t OutputBits = 16;
+constexpr std::uint8_t OutputChannels = 1;
+constexpr std::int32_t OutputRate = 22050;
+constexpr std::int32_t BufferCount = 4;
+constexpr std::int32_t BufferSize = 0x8000;
+constexpr std::int32_t OnePass = 1;
+
+} // namespace
+
+void TMainform::StopPlayback()
+{
+    if (Player == nullptr)
+        return;
+    Player->Stop();
+    // An error of the playback just ended belongs to it, not to the next one.
+    Player->TakeFillError();
+    ++FPlayback;
+}
+
+void TMainform::ConfigurePlayer()
+{
+    Player->SetFormat(OutputBits, OutputChannels, OutputRate, AudFill,
+                      [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
+    Player->SetBufferCount(BufferCount);
+    Player->SetBufferSize(BufferSize);
+}
+
+// Starts one pass with the configuration in force, under a new playback number.
+bool TMainform::StartPlayer()
+{
+    StopPlayback();
+    return Player->Play(OnePass);
+}
+
+void TMainform::PlayBtnClick(QObject* Sender)
+{
+    // A click on the button is the user taking over; the window's own Play action for a
+    // command-line file is not.
+    if (Sender == PlayBtn)
+        CloseWhenDone = false;
+    if (Player == nullptr)
+        return;
+
+    if (Player->Active()) {
+        if (Player->Paused()) {
+            SetPlayBtnGlyph(glPause);
+            Player->Resume();
+        } else {
+            SetPlayBtnGlyph(glPlay);
+            Player->Pause();
+        }
+        return;
+    }
+
+    TrackBar1->setValue(0);
+    ConfigurePlayer();
+    if (StartPlayer()) {
+        PlayBtn->setEnabled(true);
+        SetPlayBtnGlyph(glPause);
+        StopBtn->setEnabled(true);
+    } else {
+        ShowMessage(this, QStringLiteral("Error opening output wave device!"));
+    }
+}
+
+void TMainform::StopBtnClick(QObject* /*Sender*/)
+{
+    CloseWhenDone = false;
+    StopPlayback();
+    TrackBar1->setValue(0);
+    PlayBtn->setEnabled(true);
+    SetPlayBtnGlyph(glPlay);
+    StopBtn->setEnabled(false);
+    // Panel 0 keeps showing the last position.
+}
+
+void TMainform::PlayerNotify(std::int32_t Position, bool Finished)
+{
+    const std::uint32_t Playback = FPlayback.load();
+    QMetaObject::invokeMethod(
+        this, [this, Playback, Position, Finished] { ApplyNotify(Playback, Position, Finished); },
+        Qt::QueuedConnection);
+}
+
+void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished)
+{
+    if (Playback != FPlayback.load())
+        return; // raised by a playback that has since been stopped or replaced
+
+    TrackBar1->setValue(Position);
+    Panels[0]->setText(TimeText(Position));
+    if (!Finished)
+        return;
+
+    // The sound has ended by itself and the player is closed.
+    SetPlayBtnGlyph(glPlay);
+    const std::string FillError = Player->TakeFillError();
+    if (!FillError.empty()) {
+        // A read error cut the sound short: say so and stay stopped, neither repeating
+        // a broken file nor closing the program under the message.
+        CloseWhenDone = false;
+        ShowMessage(this, QString::fromStdString(FillError));
+        return;
+    }
+    if (Repeat1->isChecked())
+        CloseWhenDone = false;
+    if (CloseWhenDone) {
+        StopPlayback();
+        close(); // the user's close: the options are stored and the program ends
+        return;
+    }
+    if (Rewind1->isChecked())
+        TrackBar1->setValue(0);
+    if (Repeat1->isChecked() && StartPlayer())
+        SetPlayBtnGlyph(glPause);
+    // Play and Stop stay enabled, so Stop can still put the progress display back to 0.
+}

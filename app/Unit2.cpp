@@ -1,0 +1,183 @@
+// The main window as built: menu, progress display, tool bar, status bar, open dialog.
+#include "app/Unit2.h"
+
+#include "aud/AudFill.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace {
+
+// The client area below the menu bar is fixed at 421 x 99: the progress display at the
+// top, the tool bar (33 high) directly above the status bar (19 high) at the bottom.
+constexpr int ClientWidth = 421;
+constexpr int ClientHeight = 99;
+constexpr int ToolBarHeight = 33;
+constexpr int StatusBarHeight = 19;
+constexpr int PanelWidth = 60;
+constexpr int ButtonWidth = 23;
+constexpr int ButtonHeight = 22;
+constexpr int SeparatorWidth = 8;
+
+} // namespace
+
+TMainform::TMainform(QStringList Arguments, QWidget* Parent)
+    : QMainWindow(Parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ImageList1(MakeGlyphs()),
+      FArguments(std::move(Arguments))
+{
+    setObjectName(QStringLiteral("Mainform"));
+    setWindowTitle(QStringLiteral("Sonorel 1.0  (Beta 1)"));
+    QFont SmallFont = font();
+    SmallFont.setPixelSize(11);
+    setFont(SmallFont);
+
+    BuildMenu();
+    auto* Client = new QWidget(this);
+    Client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    setCentralWidget(Client);
+    BuildTrackBar(Client);
+    BuildToolBar(Client);
+    BuildStatusBar();
+
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
+    OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
+
+    // The window cannot be resized: it takes exactly the size of its parts.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* Screen = QGuiApplication::primaryScreen())
+        move(Screen->availableGeometry().center() - rect().center());
+
+    AudFillSetFile(&AudFile);
+}
+
+TMainform::~TMainform()
+{
+    AudFillSetFile(nullptr);
+}
+
+void TMainform::BuildMenu()
+{
+    QMenu* File = menuBar()->addMenu(QStringLiteral("&File"));
+    Openfile1 = File->addAction(QStringLiteral("&Open file..."));
+    Openfile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(Openfile1, &QAction::triggered, this, [this] { Openfile1Click(Openfile1); });
+    Information1 = File->addAction(QStringLiteral("File &information"));
+    Information1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    Information1->setEnabled(false);
+    connect(Information1, &QAction::triggered, this, [this] { Information1Click(Information1); });
+    File->addSeparator();
+    Exit1 = File->addAction(QStringLiteral("&Exit"));
+    Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
+
+    // A check item inverts its own mark when chosen; the new state is read at the end
+    // of the next pass and stored when the window closes.
+    QMenu* Options = menuBar()->addMenu(QStringLiteral("&Options"));
+    Repeat1 = Options->addAction(QStringLiteral("&Repeat forever"));
+    Repeat1->setCheckable(true);
+    Options->addSeparator();
+    Rewind1 = Options->addAction(QStringLiteral("Re&wind when done playing"));
+    Rewind1->setCheckable(true);
+
+    QMenu* Help = menuBar()->addMenu(QStringLiteral("&?"));
+    Info1 = Help->addAction(QStringLiteral("Inf&o"));
+    connect(Info1, &QAction::triggered, this, [this] { Info1Click(Info1); });
+}
+
+void TMainform::BuildTrackBar(QWidget* Client)
+{
+    Bevel1 = new QFrame(Client);
+    Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    Bevel1->setGeometry(0, 0, ClientWidth, 2);
+
+    // Shows progress only: disabled, so the user cannot drag it, with one tick at
+    // each end of the channel.
+    TrackBar1 = new QSlider(Qt::Horizontal, Client);
+    TrackBar1->setGeometry(8, 8, 397, 32);
+    TrackBar1->setEnabled(false);
+    TrackBar1->setFocusPolicy(Qt::NoFocus);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setRange(0, 0);
+    TrackBar1->setTickInterval(1);
+}
+
+void TMainform::BuildToolBar(QWidget* Client)
+{
+    ToolBar1 = new QWidget(Client);
+    ToolBar1->setGeometry(0, Client->height() - ToolBarHeight, ClientWidth, ToolBarHeight);
+
+    PlayBtn = AddToolButton(8, glPlay, false);
+    connect(PlayBtn, &QToolButton::clicked, this, [this] { PlayBtnClick(PlayBtn); });
+    StopBtn = AddToolButton(31, glStop, false);
+    connect(StopBtn, &QToolButton::clicked, this, [this] { StopBtnClick(StopBtn); });
+    AddToolSeparator(54);
+    EjectBtn = AddToolButton(62, glEject, true);
+    connect(EjectBtn, &QToolButton::clicked, this, [this] { EjectBtnClick(EjectBtn); });
+    AddToolSeparator(85);
+    // Seeking is not offered: these four never do anything and stay disabled.
+    Pos1Btn = AddToolButton(93, glToStart, false);
+    BackBtn = AddToolButton(116, glBackward, false);
+    ForwardBtn = AddToolButton(139, glForward, false);
+    EndBtn = AddToolButton(162, glToEnd, false);
+}
+
+QToolButton* TMainform::AddToolButton(int X, int Glyph, bool Enabled)
+{
+    auto* Button = new QToolButton(ToolBar1);
+    Button->setGeometry(X, (ToolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
+    Button->setAutoRaise(true); // flat until the mouse is over it
+    Button->setFocusPolicy(Qt::NoFocus);
+    Button->setIconSize(QSize(GlyphSize, GlyphSize));
+    Button->setIcon(ImageList1[Glyph]);
+    Button->setEnabled(Enabled);
+    return Button;
+}
+
+void TMainform::AddToolSeparator(int X)
+{
+    auto* Separator = new QFrame(ToolBar1);
+    Separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    Separator->setGeometry(X, (ToolBarHeight - ButtonHeight) / 2, SeparatorWidth, ButtonHeight);
+}
+
+void TMainform::BuildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedSize(ClientWidth, StatusBarHeight);
+    for (std::size_t Index = 0; Index < Panels.size(); ++Index) {
+        Panels[Index] = new QLabel(StatusBar1);
+        Panels[Index]->setIndent(2);
+    }
+    Panels[0]->setFixedWidth(PanelWidth);
+    Panels[1]->setFixedWidth(PanelWidth);
+    // A long file name must not widen the window: the last panel takes what is left.
+    Panels[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addWidget(Panels[0]);
+    StatusBar1->addWidget(Panels[1]);
+    StatusBar1->addWidget(Panels[2], 1);
+    setStatusBar(StatusBar1);
+}
+
+void TMainform::SetPlayBtnGlyph(int Glyph)
+{
+    FPlayBtnGlyph = Glyph;
+    PlayBtn->setIcon(ImageList1[Glyph]);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/Glyphs.h"
+#include "aud/AudFile.h"
+#include "aud/AudHeader.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QSlider;
+class QStatusBar;
+class QToolButton;
+
+// The main window: a menu, a progress display, a tool bar of transport buttons and a
+// status bar of three panels (position, length, file name). It owns the open sound
+// file and its header and drives the program's single Player.
+//
+// The handlers carry the names of the events they answer; each takes the object that
+// raised the event, so that the window can tell a click on Play from its own Play
+// action for a file named on the command line.
+class TMainform : public QMainWindow {
+    Q_OBJECT
+public:
+    // Arguments: the command-line arguments without the program's name.
+    explicit TMainform(QStringList Arguments = {}, QWidget* Parent = nullptr);
+    ~TMainform() override;
+
+    // Controls, from the top down.
+    QAction* Openfile1 = nullptr;    // "&Open file..."
+    QAction* Information1 = nullptr; // "File &information"
+    QAction* Exit1 = nullptr;        // "&Exit"
+    QAction* Repeat1 = nullptr;      // "&Repeat forever", a check item
+    QAction* Rewind1 = nullptr;      // "Re&wind when done playing", a check item
+    QAction* Info1 = nullptr;        // "Inf&o"
+    QFrame* Bevel1 = nullptr;
+    QSlider* TrackBar1 = nullptr; // progress display: 0 to the file's output size
+    QWidget* ToolBar1 = nullptr;
+    QToolButton* PlayBtn = nullptr;
+    QToolButton* StopBtn = nullptr;
+    QToolButton* EjectBtn = nullptr;
+    QToolButton* Pos1Btn = nullptr;    // the four seek buttons stay disabled
+    QToolButton* BackBtn = nullptr;
+    QToolButton* ForwardBtn = nullptr;
+    QToolButton* EndBtn = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 3> Panels{}; // position, total length, file name
+    QFileDialog* OpenDialog1 = nullptr;
+    std::array<QIcon, GlyphCount> ImageList1;
+
+    // The open sound file (AudFill reads it while it plays) and its accepted header.
+    TAudFile AudFile;
+    AudHeader Header;
+
+    // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
+    int PlayBtnGlyph() const { return FPlayBtnGlyph; }
+
+    // Start-up and shut-down (Mainform.cpp).
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void Exit1Click(QObject* Sender);
+    void Info1Click(QObject* Sender);
+    void Information1Click(QObject* Sender);
+
+    // Loading (Loading.cpp).
+    void Openfile1Click(QObject* Sender);
+    void EjectBtnClick(QObject* Sender);
+    void LoadFile(const QString& Path);
+
+    // Transport (Transport.cpp).
+    void PlayBtnClick(QObject* Sender);
+    void StopBtnClick(QObject* Sender);
+    // Called by the player on whatever thread raises the notification.
+    void PlayerNotify(std::int32_t Position, bool Finished);
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void BuildMenu();
+    void BuildTrackBar(QWidget* Client);
+    void BuildToolBar(QWidget* Client);
+    void BuildStatusBar();
+    QToolButton* AddToolButton(int X, int Glyph, bool Enabled);
+    void AddToolSeparator(int X);
+    void SetPlayBtnGlyph(int Glyph);
+    bool ReadOption(const QString& Name);
+
+    // Playback numbers (Transport.cpp).
+    void StopPlayback();
+    void ConfigurePlayer();
+    bool StartPlayer();
+    void ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished);
+
+    QStringList FArguments;
+    QString FLastFileName;
+    int FPlayBtnGlyph = glPlay;
+    bool FShowSeen = false;   // the first show has been handled
+    bool FFormShown = false;  // FormShow has run: the options were read, Player exists
+    bool FClosed = false;
+    std::atomic<std::uint32_t> FPlayback{0};
+};
