@@ -1,13 +1,14 @@
 #pragma once
 
-// NOTE for the implementer of audio/: this header's public section is the contract the
-// window codes against. Fill in the private section freely; keep the public names.
-
 #include "audio/FillProc.h"
+#include "audio/WaveOut.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 // The notification: bytes of the current pass played so far, and whether playback has
@@ -44,6 +45,47 @@ public:
     std::string TakeFillError();
 
 private:
+    friend class TPlayerProbe; // tests: a consistent view of the inner state
+
+    static void WaveOutDone(HWAVEOUT Device, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR Param2);
+
+    bool OpenDevice();
+    void CloseDevice();
+    void AllocBuffers();
+    void FreeBuffers();
+    void FeedNext();
+    bool FillBuffer(std::int32_t Index, std::int32_t Size);
+    void Completed(WAVEHDR* Header);
+    bool StopPlayback();
+    void Notify(std::int32_t Position, bool Finished);
+    void KeepFillError(std::string Text);
+
+    // FIdle as a token: waiting for it, taking it, giving it back.
+    void WaitIdle();
+    void AcquireIdle();
+    void ReleaseIdle();
+
+    std::array<std::unique_ptr<WAVEHDR>, 8> FHeaders;
+    std::array<std::unique_ptr<std::uint8_t[]>, 8> FData;
+    std::unique_ptr<WAVEFORMATEX> FFormat;
+    std::int32_t FFillIndex = 0;
+    std::int32_t FPending = 0;
+    std::int32_t FQueued = 0;
+    std::int32_t FDone = 0;
+    HWAVEOUT FWaveOut = nullptr;
+    std::int32_t FLoops = 1;
+    std::int32_t FLoopIndex = 0;
+    std::int32_t FBufferCount = 4;
+    std::int32_t FBufferSize = 0;
     std::atomic<bool> FActive{false};
     std::atomic<bool> FPaused{false};
+    bool FFeeding = false;
+    std::atomic<bool> FIdle{true};
+    TFillProc FFillProc = nullptr;
+    TPlayerNotify FOnNotify;
+    bool FRestart = false;
+    std::int32_t FPosition = 0;
+
+    std::mutex FFillErrorLock;
+    std::string FFillError;
 };

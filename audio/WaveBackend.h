@@ -16,6 +16,11 @@ class TWaveDevice {
 public:
     virtual ~TWaveDevice() = default;
 
+    // Called after the common checks of waveOutPrepareHeader / waveOutUnprepareHeader, for
+    // a header about to be marked prepared / no longer prepared. Do not block.
+    virtual MMRESULT Prepare(WAVEHDR* /*Header*/) { return MMSYSERR_NOERROR; }
+    virtual void Unprepare(WAVEHDR* /*Header*/) {}
+
     // Queues a prepared header (WHDR_INQUEUE is already set, WHDR_DONE cleared). Does not
     // block on playback. May be called from any thread, also from inside the callback.
     virtual MMRESULT Write(WAVEHDR* Header) = 0;

@@ -1,0 +1,44 @@
+#pragma once
+
+// A first-in first-out list of headers linked through their lpNext member, which belongs
+// to the device while a header is queued. Queueing never allocates. Not synchronised.
+
+#include "audio/WaveOut.h"
+
+class THeaderQueue {
+public:
+    bool Empty() const { return FHead == nullptr; }
+    int Size() const { return FSize; }
+    WAVEHDR* Front() const { return FHead; }
+
+    void Push(WAVEHDR* Header)
+    {
+        Header->lpNext = nullptr;
+        if (FTail != nullptr) {
+            FTail->lpNext = Header;
+        } else {
+            FHead = Header;
+        }
+        FTail = Header;
+        ++FSize;
+    }
+
+    WAVEHDR* Pop()
+    {
+        WAVEHDR* header = FHead;
+        if (header != nullptr) {
+            FHead = header->lpNext;
+            if (FHead == nullptr) {
+                FTail = nullptr;
+            }
+            header->lpNext = nullptr;
+            --FSize;
+        }
+        return header;
+    }
+
+private:
+    WAVEHDR* FHead = nullptr;
+    WAVEHDR* FTail = nullptr;
+    int FSize = 0;
+};

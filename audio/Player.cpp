@@ -1,0 +1,432 @@
+// TPlayer: a ring of buffers on the wave output device, refilled from the completion thread.
+//
+// Two threads meet here. The owner's thread (the window's) configures the player and calls
+// Play, Pause, Resume and Stop. The device layer's completion thread calls WaveOutDone for
+// every finished buffer; there the player advances the position, raises its notifications
+// and refills the buffer that has just finished. The fill procedure runs on the owner's
+// thread only while Play primes the ring, and on the completion thread otherwise.
+//
+// The handshake rests on two atomic flags:
+//   FActive  the playback is on. Whoever clears it first (exchange) owns the stop: the
+//            owner's Stop, or the completion thread when the final buffer has finished.
+//   FIdle    false while someone works on the ring: a completion being processed (from its
+//            position update through refill and notifications), a Pause or Resume, or a
+//            test probe. It is taken by compare-and-exchange, so these never overlap, and
+//            waited for with std::atomic::wait.
+// A completion takes FIdle first and only then looks at FActive. Stop clears FActive
+// first and only then waits for FIdle. With sequentially consistent atomics one of them
+// sees the other: either the completion sees the stop and only advances the position, or
+// Stop waits until the refill has written its buffer and let go. Stop therefore never
+// resets the device or frees a buffer under a refill's feet, and once FActive is clear no
+// refill writes.
+//
+// A stop that runs on the completion thread itself (the final buffer, a failed write, or
+// a handler of the finished notification) must not wait for FIdle, which it holds: a
+// thread-local mark says "this thread is inside this player's completion", and then the
+// waits are skipped and the device reports the buffers of its reset inline, nested inside
+// the current callback (those only advance the position). A Play from the finished
+// notification opens a new device from there; its completions wait on the completion
+// thread until the current one returns.
+//
+// Play primes the ring with the device paused and restarts it when all buffers are
+// written, so no completion can run while the owner's thread is still filling: the
+// priming and the refills never run at the same time.
+//
+// When the owner stops while the completion thread is finishing the playback by itself,
+// the owner's Stop finds FActive already clear and waits for FIdle, that is for that stop
+// and its finished notification to be over, before it returns. The stop that wins raises
+// the finished notification; a lost race raises none.
+
+#include "audio/Player.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// The player whose completion this thread is processing right now, if any.
+thread_local const TPlayer* InsideCompletion = nullptr;
+
+constexpr UINT HeaderSize = sizeof(WAVEHDR);
+
+} // namespace
+
+TPlayer::TPlayer() : FFormat(std::make_unique<WAVEFORMATEX>())
+{
+    FFormat->wBitsPerSample = 16;
+    FFormat->cbSize = 0;
+    FFormat->wFormatTag = WAVE_FORMAT_PCM;
+    FFormat->nChannels = 1;
+    FFormat->nSamplesPerSec = 22050;
+    FFormat->nBlockAlign = static_cast<WORD>((16 / 8) * 1);
+    FFormat->nAvgBytesPerSec = 2 * 22050;
+    FBufferSize = FFormat->nBlockAlign << 13;
+}
+
+TPlayer::~TPlayer()
+{
+    Stop();
+    FFormat.reset();
+    FFillProc = nullptr;
+    FOnNotify = nullptr;
+}
+
+void TPlayer::SetFormat(std::uint8_t Bits, std::uint8_t Channels, std::int32_t Rate, TFillProc FillProc,
+                        TPlayerNotify OnNotify)
+{
+    Stop();
+    FFormat->wBitsPerSample = Bits;
+    FFormat->cbSize = 0;
+    FFormat->wFormatTag = WAVE_FORMAT_PCM;
+    FFormat->nChannels = Channels;
+    FFormat->nSamplesPerSec = static_cast<DWORD>(Rate);
+    FFormat->nBlockAlign = static_cast<WORD>((Bits / 8) * Channels);
+    FFormat->nAvgBytesPerSec = static_cast<DWORD>(FFormat->nBlockAlign) * FFormat->nSamplesPerSec;
+    FFillProc = FillProc;
+    FOnNotify = std::move(OnNotify);
+}
+
+std::int32_t TPlayer::SetBufferCount(std::int32_t Count)
+{
+    Stop();
+    if (Count >= 2 && Count <= 8) {
+        FBufferCount = Count;
+    }
+    return FBufferCount;
+}
+
+std::int32_t TPlayer::SetBufferSize(std::int32_t Size)
+{
+    Stop();
+    if (Size > 1024) {
+        FBufferSize = Size;
+    }
+    return FBufferSize;
+}
+
+bool TPlayer::Play(std::int32_t Loops)
+{
+    Stop();
+    FLoopIndex = 0;
+    FLoops = Loops;
+    AllocBuffers();
+    if (!OpenDevice()) {
+        FreeBuffers();
+        return false;
+    }
+    FRestart = true;
+    FPosition = 0;
+    // Nothing finishes while the ring is being primed.
+    waveOutPause(FWaveOut);
+    for (std::int32_t i = 0; i < FBufferCount; ++i) {
+        FeedNext();
+    }
+    if (FActive.load()) {
+        waveOutRestart(FWaveOut);
+    }
+    return true;
+}
+
+void TPlayer::Pause()
+{
+    const bool inside = InsideCompletion == this;
+    if (!inside) {
+        AcquireIdle();
+    }
+    if (FActive.load()) {
+        waveOutPause(FWaveOut);
+        FPaused = true;
+    }
+    if (!inside) {
+        ReleaseIdle();
+    }
+}
+
+void TPlayer::Resume()
+{
+    const bool inside = InsideCompletion == this;
+    if (!inside) {
+        AcquireIdle();
+    }
+    if (FActive.load()) {
+        waveOutRestart(FWaveOut);
+        FPaused = false;
+    }
+    if (!inside) {
+        ReleaseIdle();
+    }
+}
+
+void TPlayer::Stop() { StopPlayback(); }
+
+// Returns whether this call stopped the playback (false: it was not on, or another stop
+// has it).
+bool TPlayer::StopPlayback()
+{
+    const bool inside = InsideCompletion == this;
+    while (!FActive.exchange(false)) {
+        if (inside) {
+            return false;
+        }
+        // The completion thread may be stopping the playback right now: wait until it is
+        // done, and stop what a handler of its finished notification may have started.
+        WaitIdle();
+        if (!FActive.load()) {
+            return false;
+        }
+    }
+    if (!inside) {
+        WaitIdle();
+    }
+    waveOutReset(FWaveOut);
+    FFeeding = false;
+    FPaused = false;
+    CloseDevice();
+    if (!inside) {
+        WaitIdle();
+    }
+    FreeBuffers();
+    return true;
+}
+
+std::string TPlayer::TakeFillError()
+{
+    std::lock_guard lock(FFillErrorLock);
+    return std::exchange(FFillError, std::string());
+}
+
+void TPlayer::KeepFillError(std::string Text)
+{
+    std::lock_guard lock(FFillErrorLock);
+    FFillError = std::move(Text);
+}
+
+bool TPlayer::OpenDevice()
+{
+    if (FActive.load()) {
+        Stop();
+    }
+    FFillIndex = 0;
+    FQueued = 0;
+    FPending = 0;
+    FDone = 0;
+    FActive = false;
+    FPaused = false;
+    if (waveOutOpen(&FWaveOut, WAVE_MAPPER, FFormat.get(), reinterpret_cast<DWORD_PTR>(&TPlayer::WaveOutDone),
+                    reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC) != MMSYSERR_NOERROR) {
+        FWaveOut = nullptr;
+        return false;
+    }
+    for (std::int32_t i = 0; i < FBufferCount; ++i) {
+        if (waveOutPrepareHeader(FWaveOut, FHeaders[i].get(), HeaderSize) != MMSYSERR_NOERROR) {
+            CloseDevice();
+            return false;
+        }
+    }
+    FActive = true;
+    FFeeding = true;
+    return true;
+}
+
+void TPlayer::CloseDevice()
+{
+    FActive = false;
+    FPaused = false;
+    FFeeding = false;
+    for (std::int32_t i = 0; i < FBufferCount; ++i) {
+        waveOutUnprepareHeader(FWaveOut, FHeaders[i].get(), HeaderSize);
+    }
+    waveOutClose(FWaveOut);
+    FWaveOut = nullptr;
+}
+
+void TPlayer::AllocBuffers()
+{
+    try {
+        for (std::int32_t i = 0; i < FBufferCount; ++i) {
+            // Cleared, so a buffer that no fill wrote plays silence.
+            FData[i] = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(FBufferSize));
+            FHeaders[i] = std::make_unique<WAVEHDR>();
+            FHeaders[i]->lpData = reinterpret_cast<char*>(FData[i].get());
+            FHeaders[i]->dwBufferLength = static_cast<DWORD>(FBufferSize);
+        }
+    } catch (...) {
+        FreeBuffers(); // out of memory: hold nothing, and let the caller know
+        throw;
+    }
+}
+
+void TPlayer::FreeBuffers()
+{
+    for (std::size_t i = 0; i < FHeaders.size(); ++i) {
+        FData[i].reset();
+        if (FHeaders[i]) {
+            FHeaders[i]->lpData = nullptr;
+            FHeaders[i]->dwBufferLength = 0;
+            FHeaders[i].reset();
+        }
+    }
+}
+
+void TPlayer::FeedNext()
+{
+    if (!FFeeding) {
+        return;
+    }
+    FFeeding = FillBuffer(FFillIndex, FBufferSize);
+    if (!FActive.load()) {
+        FFeeding = false; // a stop began during the fill
+    }
+    WAVEHDR* header = FHeaders[FFillIndex].get();
+    header->dwFlags = WHDR_PREPARED;
+    if (!FActive.load()) {
+        return;
+    }
+    if (waveOutWrite(FWaveOut, header, HeaderSize) != MMSYSERR_NOERROR) {
+        StopPlayback();
+        return;
+    }
+    FFillIndex = (FFillIndex + 1) % FBufferCount;
+}
+
+bool TPlayer::FillBuffer(std::int32_t Index, std::int32_t Size)
+{
+    WAVEHDR* header = FHeaders[Index].get();
+    bool counted = false;
+    bool feeding = false;
+    if (FFillProc != nullptr) {
+        std::int32_t len = Size;
+        std::uint8_t result = frNone;
+        bool failed = false;
+        try {
+            result = FFillProc(FData[Index].get(), len, FRestart);
+        } catch (const std::exception& error) {
+            failed = true;
+            KeepFillError(error.what());
+        } catch (...) {
+            failed = true;
+            KeepFillError("Unknown error while reading the sound data");
+        }
+        FRestart = false;
+        // The device never plays beyond the buffer, whatever the procedure claims.
+        len = std::clamp(len, 0, Size);
+        if (failed) {
+            // Ends feeding like frNone: the empty buffer's completion ends the playback.
+            header->dwUser = 0;
+            header->dwBufferLength = 0;
+        } else {
+            switch (result) {
+            case frMore:
+                header->dwUser = 0;
+                header->dwBufferLength = static_cast<DWORD>(len);
+                counted = true;
+                feeding = true;
+                break;
+            case frNone:
+                header->dwUser = 0;
+                header->dwBufferLength = 0;
+                break;
+            case frEnd: {
+                Notify(FPosition, false);
+                header->dwUser = 1;
+                header->dwBufferLength = static_cast<DWORD>(len);
+                const bool passDue = FLoops == 0 || std::int64_t{FLoopIndex} < std::int64_t{FLoops} - 1;
+                if (passDue) {
+                    FRestart = true;
+                    if (FLoopIndex < std::numeric_limits<std::int32_t>::max()) {
+                        ++FLoopIndex;
+                    }
+                    counted = true;
+                    feeding = true;
+                }
+                break;
+            }
+            default:
+                header->dwBufferLength = static_cast<DWORD>(len);
+                break;
+            }
+        }
+    }
+    if (counted) {
+        ++FQueued;
+    }
+    FPending = FQueued - FDone;
+    return feeding;
+}
+
+void TPlayer::WaveOutDone(HWAVEOUT, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR)
+{
+    if (Msg != WOM_DONE) {
+        return;
+    }
+    reinterpret_cast<TPlayer*>(Instance)->Completed(reinterpret_cast<WAVEHDR*>(Param1));
+}
+
+void TPlayer::Completed(WAVEHDR* Header)
+{
+    // Counted in unsigned arithmetic: an endless stream wraps instead of overflowing.
+    const auto advance = [this, Header] {
+        FPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(FPosition) + Header->dwBufferLength);
+    };
+    if (InsideCompletion == this) {
+        advance(); // returned by the reset of a stop this completion is running
+        return;
+    }
+    AcquireIdle();
+    advance();
+    if (!FActive.load()) {
+        ReleaseIdle();
+        return;
+    }
+    const TPlayer* outer = std::exchange(InsideCompletion, this);
+    Notify(FPosition, false);
+    if (FPending <= 0) {
+        // The final buffer: stop, then tell the owner, who may start again from here.
+        if (StopPlayback()) {
+            Notify(FPosition, true);
+        }
+    } else {
+        if (Header->dwUser == 1) {
+            FPosition = 0;
+        }
+        ++FDone;
+        FPending = FQueued - FDone;
+        if (!FActive.load()) {
+            FFeeding = false;
+        }
+        FeedNext();
+    }
+    InsideCompletion = outer;
+    ReleaseIdle();
+}
+
+void TPlayer::Notify(std::int32_t Position, bool Finished)
+{
+    if (FOnNotify) {
+        FOnNotify(Position, Finished);
+    }
+}
+
+void TPlayer::WaitIdle()
+{
+    while (!FIdle.load()) {
+        FIdle.wait(false);
+    }
+}
+
+void TPlayer::AcquireIdle()
+{
+    bool expected = true;
+    while (!FIdle.compare_exchange_weak(expected, false)) {
+        FIdle.wait(false);
+        expected = true;
+    }
+}
+
+void TPlayer::ReleaseIdle()
+{
+    FIdle.store(true);
+    FIdle.notify_all();
+}

@@ -1,0 +1,530 @@
+#include "audio/PulseWaveBackend.h"
+
+#include "audio/CompletionThread.h"
+#include "audio/HeaderQueue.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// How long the device waits for the server to answer before it gives up on it.
+constexpr pa_usec_t ConnectTimeout = 5 * PA_USEC_PER_SEC;
+constexpr pa_usec_t OperationTimeout = 2 * PA_USEC_PER_SEC;
+// How much the server keeps buffered ahead of playback.
+constexpr pa_usec_t TargetLatency = 250 * PA_USEC_PER_MSEC;
+// Shortest wait between two checks of the playback clock.
+constexpr pa_usec_t MinCheckInterval = 5 * PA_USEC_PER_MSEC;
+
+// Everything below runs either on the caller's thread with the main loop locked, or on the
+// main loop thread (pulse callbacks), which holds the lock while it runs them. So the
+// lock guards every member. The main loop thread never waits for the completion thread.
+class TPulseDevice final : public TWaveDevice {
+public:
+    TPulseDevice(std::shared_ptr<TCompletionThread> Completion, TWaveOutProc Callback, DWORD_PTR Instance)
+        : FCompletion(std::move(Completion))
+    {
+        Target.Callback = Callback;
+        Target.Device = this;
+        Target.Instance = Instance;
+    }
+
+    ~TPulseDevice() override { Release(); }
+
+    TCompletionThread::TTarget Target;
+
+    MMRESULT Start(const WAVEFORMATEX& Format);
+
+    MMRESULT Write(WAVEHDR* Header) override
+    {
+        pa_threaded_mainloop_lock(FLoop);
+        FUnsent.Push(Header);
+        Pump();
+        pa_threaded_mainloop_unlock(FLoop);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Pause() override
+    {
+        pa_threaded_mainloop_lock(FLoop);
+        if (!FCorked) {
+            if (FLost) {
+                FLostBase = LostPlayed();
+            }
+            FCorked = true;
+            Cork(1);
+        }
+        pa_threaded_mainloop_unlock(FLoop);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Restart() override
+    {
+        pa_threaded_mainloop_lock(FLoop);
+        if (FCorked) {
+            FCorked = false;
+            FLostSince = TClock::now();
+            Cork(0);
+            Pump();
+            ScheduleCheck(0);
+        }
+        pa_threaded_mainloop_unlock(FLoop);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Reset() override
+    {
+        pa_threaded_mainloop_lock(FLoop);
+        CancelDrain();
+        if (!FLost) {
+            Await(pa_stream_flush(FStream, OperationDone, this));
+        }
+        // Everything handed over or still waiting goes back, in write order.
+        while (!FSent.Empty()) {
+            FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
+        }
+        while (!FUnsent.Empty()) {
+            FCompletion->Post(&Target, WOM_DONE, FUnsent.Pop());
+        }
+        FSentOfFront = 0;
+        FCarryLength = 0;
+        // After a flush the server writes on from its read position.
+        if (!FLost) {
+            Await(pa_stream_update_timing_info(FStream, OperationDone, this));
+            const pa_timing_info* timing = pa_stream_get_timing_info(FStream);
+            if (timing != nullptr && timing->write_index >= 0) {
+                FOffset = static_cast<std::uint64_t>(timing->write_index);
+            }
+        } else {
+            FOffset = FLostBase = LostPlayed();
+            FLostSince = TClock::now();
+        }
+        pa_threaded_mainloop_unlock(FLoop);
+        FCompletion->Flush(&Target);
+        return MMSYSERR_NOERROR;
+    }
+
+    bool Busy() override
+    {
+        pa_threaded_mainloop_lock(FLoop);
+        const bool busy = !FSent.Empty() || !FUnsent.Empty();
+        pa_threaded_mainloop_unlock(FLoop);
+        return busy;
+    }
+
+    void Close() override
+    {
+        Release();
+        FCompletion->Post(&Target, WOM_CLOSE);
+        FCompletion->Flush(&Target);
+    }
+
+private:
+    // Stops the main loop thread and frees the stream and the connection.
+    void Release()
+    {
+        if (FLoop == nullptr) {
+            return;
+        }
+        pa_threaded_mainloop_lock(FLoop);
+        CancelDrain();
+        if (FTimer != nullptr) {
+            pa_threaded_mainloop_get_api(FLoop)->time_free(FTimer);
+            FTimer = nullptr;
+        }
+        if (FStream != nullptr) {
+            pa_stream_set_state_callback(FStream, nullptr, nullptr);
+            pa_stream_set_write_callback(FStream, nullptr, nullptr);
+            pa_stream_disconnect(FStream);
+            pa_stream_unref(FStream);
+            FStream = nullptr;
+        }
+        if (FContext != nullptr) {
+            pa_context_set_state_callback(FContext, nullptr, nullptr);
+            pa_context_disconnect(FContext);
+            pa_context_unref(FContext);
+            FContext = nullptr;
+        }
+        pa_threaded_mainloop_unlock(FLoop);
+        pa_threaded_mainloop_stop(FLoop);
+        pa_threaded_mainloop_free(FLoop);
+        FLoop = nullptr;
+    }
+
+    // Waits for a server operation, giving up after OperationTimeout (the server is then
+    // taken as lost). With the lock held.
+    void Await(pa_operation* Operation)
+    {
+        if (Operation == nullptr) {
+            return;
+        }
+        const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(OperationTimeout);
+        while (pa_operation_get_state(Operation) == PA_OPERATION_RUNNING && !FLost) {
+            if (TClock::now() >= deadline) {
+                MarkLost();
+                break;
+            }
+            WaitSignal(deadline);
+        }
+        pa_operation_cancel(Operation);
+        pa_operation_unref(Operation);
+    }
+
+    // Waits for a signal from the main loop thread, or until the deadline. With the lock held.
+    void WaitSignal(TClock::time_point Deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(Deadline - TClock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
+        timeval when{};
+        pa_gettimeofday(&when);
+        pa_timeval_add(&when, static_cast<pa_usec_t>(left.count()));
+        pa_time_event* alarm = api->time_new(api, &when, WakeUp, FLoop);
+        pa_threaded_mainloop_wait(FLoop);
+        api->time_free(alarm);
+    }
+
+    static void WakeUp(pa_mainloop_api*, pa_time_event*, const timeval*, void* Loop)
+    {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(Loop), 0);
+    }
+
+    static void OperationDone(pa_stream*, int, void* Self)
+    {
+        pa_threaded_mainloop_signal(static_cast<TPulseDevice*>(Self)->FLoop, 0);
+    }
+
+    static void ContextState(pa_context* Context, void* Self)
+    {
+        auto* self = static_cast<TPulseDevice*>(Self);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(Context))) {
+            self->MarkLost();
+        }
+        pa_threaded_mainloop_signal(self->FLoop, 0);
+    }
+
+    static void StreamState(pa_stream* Stream, void* Self)
+    {
+        auto* self = static_cast<TPulseDevice*>(Self);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(Stream))) {
+            self->MarkLost();
+        }
+        pa_threaded_mainloop_signal(self->FLoop, 0);
+    }
+
+    static void StreamWrite(pa_stream*, size_t, void* Self)
+    {
+        auto* self = static_cast<TPulseDevice*>(Self);
+        self->Pump();
+        self->Check();
+    }
+
+    static void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* Self)
+    {
+        auto* self = static_cast<TPulseDevice*>(Self);
+        self->FTimerArmed = false;
+        if (!self->FLost) {
+            pa_operation* update = pa_stream_update_timing_info(self->FStream, TimingUpdated, self);
+            if (update != nullptr) {
+                pa_operation_unref(update);
+                return;
+            }
+        }
+        self->Check();
+    }
+
+    static void TimingUpdated(pa_stream*, int, void* Self) { static_cast<TPulseDevice*>(Self)->Check(); }
+
+    static void Drained(pa_stream*, int Success, void* Self)
+    {
+        auto* self = static_cast<TPulseDevice*>(Self);
+        if (self->FDrain != nullptr) {
+            pa_operation_unref(self->FDrain);
+            self->FDrain = nullptr;
+        }
+        if (Success != 0) {
+            self->FinishUpTo(self->FDrainUpTo);
+        }
+        self->Pump();
+        self->Check();
+    }
+
+    void Cork(int Corked)
+    {
+        if (!FLost) {
+            pa_operation* cork = pa_stream_cork(FStream, Corked, nullptr, nullptr);
+            if (cork != nullptr) {
+                pa_operation_unref(cork);
+            }
+        }
+    }
+
+    void CancelDrain()
+    {
+        if (FDrain != nullptr) {
+            pa_operation_cancel(FDrain);
+            pa_operation_unref(FDrain);
+            FDrain = nullptr;
+        }
+    }
+
+    // The server is gone: from here on the device plays into nothing at the format's rate.
+    void MarkLost()
+    {
+        if (FLost || FLoop == nullptr) {
+            return;
+        }
+        FLostBase = Played();
+        FLostSince = TClock::now();
+        FLost = true;
+        CancelDrain();
+        Pump();
+        ScheduleCheck(0);
+    }
+
+    std::uint64_t LostPlayed() const
+    {
+        if (FCorked) {
+            return FLostBase;
+        }
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - FLostSince);
+        return FLostBase + static_cast<std::uint64_t>(elapsed.count()) * FBytesPerSecond / PA_USEC_PER_SEC;
+    }
+
+    // Bytes of the stream the server has played, as far as known.
+    std::uint64_t Played()
+    {
+        if (FLost) {
+            return LostPlayed();
+        }
+        pa_usec_t usec = 0;
+        if (FStream == nullptr || pa_stream_get_time(FStream, &usec) < 0) {
+            return FLastPlayed;
+        }
+        FLastPlayed = std::max(FLastPlayed, usec * FBytesPerSecond / PA_USEC_PER_SEC);
+        return FLastPlayed;
+    }
+
+    // Hands waiting bytes to the server as far as it takes them, whole frames only; a
+    // header all of whose bytes are handed over moves on to wait for its playback.
+    void Pump()
+    {
+        while (!FUnsent.Empty()) {
+            WAVEHDR* header = FUnsent.Front();
+            const std::size_t left = header->dwBufferLength - FSentOfFront;
+            std::size_t take = left;
+            if (!FLost && left > 0) {
+                const std::size_t writable = pa_stream_writable_size(FStream);
+                if (writable == static_cast<std::size_t>(-1) || writable == 0) {
+                    break;
+                }
+                take = std::min(left, writable);
+                Send(reinterpret_cast<const std::uint8_t*>(header->lpData) + FSentOfFront, take);
+            }
+            FSentOfFront += take;
+            FOffset += take;
+            if (FSentOfFront < header->dwBufferLength) {
+                break;
+            }
+            FUnsent.Pop();
+            FSentOfFront = 0;
+            header->reserved = static_cast<DWORD_PTR>(FOffset - FOffset % FFrameSize);
+            FSent.Push(header);
+        }
+        if (FUnsent.Empty() && !FSent.Empty() && FDrain == nullptr && !FLost && !FCorked) {
+            // Nothing more to hand over: drain, so the last bytes play even when they do
+            // not fill the server's start-up buffer, and their end is known.
+            FDrainUpTo = FOffset - FOffset % FFrameSize;
+            FDrain = pa_stream_drain(FStream, Drained, this);
+        }
+        ScheduleCheck(0);
+    }
+
+    // Writes bytes to the stream, carrying a trailing part of a frame over to the next call.
+    void Send(const std::uint8_t* Bytes, std::size_t Length)
+    {
+        if (FCarryLength > 0) {
+            const std::size_t fill = std::min(Length, FFrameSize - FCarryLength);
+            std::memcpy(FCarry.data() + FCarryLength, Bytes, fill);
+            FCarryLength += fill;
+            Bytes += fill;
+            Length -= fill;
+            if (FCarryLength < FFrameSize) {
+                return;
+            }
+            pa_stream_write(FStream, FCarry.data(), FFrameSize, nullptr, 0, PA_SEEK_RELATIVE);
+            FCarryLength = 0;
+        }
+        const std::size_t whole = Length - Length % FFrameSize;
+        if (whole > 0) {
+            pa_stream_write(FStream, Bytes, whole, nullptr, 0, PA_SEEK_RELATIVE);
+        }
+        std::memcpy(FCarry.data(), Bytes + whole, Length - whole);
+        FCarryLength = Length - whole;
+    }
+
+    void FinishUpTo(std::uint64_t End)
+    {
+        while (!FSent.Empty() && FSent.Front()->reserved <= End) {
+            FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
+        }
+    }
+
+    // Reports the buffers whose end the playback clock has passed and plans the next look.
+    void Check()
+    {
+        if (FCorked || FSent.Empty()) {
+            return;
+        }
+        const std::uint64_t played = Played();
+        FinishUpTo(played);
+        if (FSent.Empty()) {
+            return;
+        }
+        const std::uint64_t ahead = FSent.Front()->reserved - played;
+        ScheduleCheck(ahead * PA_USEC_PER_SEC / FBytesPerSecond);
+    }
+
+    void ScheduleCheck(pa_usec_t Delay)
+    {
+        if (FCorked || FSent.Empty() || FTimer == nullptr) {
+            return;
+        }
+        const pa_usec_t when = pa_rtclock_now() + std::max(Delay, MinCheckInterval);
+        if (FTimerArmed && when >= FTimerDue) {
+            return;
+        }
+        FTimerDue = when;
+        FTimerArmed = true;
+        pa_context_rttime_restart(FContext, FTimer, when);
+    }
+
+    std::shared_ptr<TCompletionThread> FCompletion;
+    pa_threaded_mainloop* FLoop = nullptr;
+    pa_context* FContext = nullptr;
+    pa_stream* FStream = nullptr;
+    pa_time_event* FTimer = nullptr;
+    bool FTimerArmed = false;
+    pa_usec_t FTimerDue = 0;
+    pa_operation* FDrain = nullptr;
+    std::uint64_t FDrainUpTo = 0;
+
+    std::uint64_t FBytesPerSecond = 1;
+    std::size_t FFrameSize = 1;
+    std::array<std::uint8_t, 256> FCarry{};
+    std::size_t FCarryLength = 0;
+
+    THeaderQueue FUnsent;        // written, bytes not all handed to the server yet
+    std::size_t FSentOfFront = 0; // bytes of FUnsent's first header handed over
+    THeaderQueue FSent;          // handed over; reserved = stream offset of the end
+    std::uint64_t FOffset = 0;   // bytes handed over since the stream began
+    std::uint64_t FLastPlayed = 0;
+    bool FCorked = false;
+
+    bool FLost = false;
+    std::uint64_t FLostBase = 0;
+    TClock::time_point FLostSince{};
+};
+
+MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
+{
+    pa_sample_spec spec{};
+    switch (Format.wBitsPerSample) {
+    case 8:
+        spec.format = PA_SAMPLE_U8;
+        break;
+    case 16:
+        spec.format = PA_SAMPLE_S16LE;
+        break;
+    default:
+        return WAVERR_BADFORMAT;
+    }
+    spec.rate = Format.nSamplesPerSec;
+    spec.channels = static_cast<std::uint8_t>(std::min<WORD>(Format.nChannels, 255));
+    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels > PA_CHANNELS_MAX ||
+        Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8 || !pa_sample_spec_valid(&spec)) {
+        return WAVERR_BADFORMAT;
+    }
+    FFrameSize = pa_frame_size(&spec);
+    FBytesPerSecond = pa_bytes_per_second(&spec);
+
+    FLoop = pa_threaded_mainloop_new();
+    if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0) {
+        return MMSYSERR_NOMEM;
+    }
+    pa_threaded_mainloop_lock(FLoop);
+    const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(ConnectTimeout);
+    MMRESULT result = MMSYSERR_NODRIVER;
+    FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "Sonorel");
+    if (FContext != nullptr) {
+        pa_context_set_state_callback(FContext, ContextState, this);
+        if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            while (pa_context_get_state(FContext) != PA_CONTEXT_READY && !FLost && TClock::now() < deadline) {
+                WaitSignal(deadline);
+            }
+        } else {
+            FLost = true;
+        }
+    }
+    if (FContext != nullptr && pa_context_get_state(FContext) == PA_CONTEXT_READY && !FLost) {
+        FStream = pa_stream_new(FContext, "Sonorel", &spec, nullptr);
+        if (FStream == nullptr) {
+            result = WAVERR_BADFORMAT;
+        } else {
+            pa_stream_set_state_callback(FStream, StreamState, this);
+            pa_stream_set_write_callback(FStream, StreamWrite, this);
+            pa_buffer_attr attr{};
+            attr.maxlength = static_cast<std::uint32_t>(-1);
+            attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &spec));
+            attr.prebuf = static_cast<std::uint32_t>(-1);
+            attr.minreq = static_cast<std::uint32_t>(-1);
+            attr.fragsize = static_cast<std::uint32_t>(-1);
+            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
+                                                              PA_STREAM_AUTO_TIMING_UPDATE |
+                                                              PA_STREAM_ADJUST_LATENCY);
+            if (pa_stream_connect_playback(FStream, nullptr, &attr, flags, nullptr, nullptr) >= 0) {
+                while (pa_stream_get_state(FStream) != PA_STREAM_READY && !FLost && TClock::now() < deadline) {
+                    WaitSignal(deadline);
+                }
+            }
+            if (pa_stream_get_state(FStream) == PA_STREAM_READY && !FLost) {
+                FTimer = pa_context_rttime_new(FContext, PA_USEC_INVALID, TimerFired, this);
+                result = MMSYSERR_NOERROR;
+            } else {
+                result = WAVERR_BADFORMAT;
+            }
+        }
+    }
+    pa_threaded_mainloop_unlock(FLoop);
+    if (result != MMSYSERR_NOERROR) {
+        Release();
+    }
+    return result;
+}
+
+} // namespace
+
+TPulseWaveBackend::TPulseWaveBackend() : FCompletion(std::make_shared<TCompletionThread>()) {}
+
+TPulseWaveBackend::~TPulseWaveBackend() = default;
+
+MMRESULT TPulseWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
+                                 std::unique_ptr<TWaveDevice>& Device)
+{
+    auto device = std::make_unique<TPulseDevice>(FCompletion, Callback, Instance);
+    const MMRESULT result = device->Start(Format);
+    if (result != MMSYSERR_NOERROR) {
+        return result;
+    }
+    FCompletion->Post(&device->Target, WOM_OPEN);
+    Device = std::move(device);
+    return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The wave output device on the sound server (PulseAudio, or PipeWire through its
+// PulseAudio service), through libpulse's threaded main loop.
+//
+// Each open device is one playback stream at the requested format on the default sink,
+// with a main loop thread of its own. Written buffers are handed to the server as it asks
+// for data; a buffer is reported finished once the server's playback clock has passed its
+// last byte, and the last buffers by a drain, so the end of a sound is never cut off and
+// the reports follow what is heard. Pause corks the stream, restart uncorks it, reset
+// flushes it. Reports go through the backend's completion thread, never from the main loop
+// thread, so a callback may reset, close and open devices without deadlocking.
+//
+// When the server is missing or refuses the format, open fails. When the server goes away
+// during playback, the device goes on "playing" into nothing at the format's rate, so the
+// owner's playback ends the normal way instead of waiting for ever.
+
+#include "audio/WaveBackend.h"
+
+#include <memory>
+
+class TCompletionThread;
+
+class TPulseWaveBackend final : public TWaveBackend {
+public:
+    TPulseWaveBackend();
+    ~TPulseWaveBackend() override;
+
+    // Blocks for the connection to the server and the stream's creation (at most a few
+    // seconds when the server does not answer).
+    MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
+                  std::unique_ptr<TWaveDevice>& Device) override;
+
+private:
+    std::shared_ptr<TCompletionThread> FCompletion;
+};

@@ -1,0 +1,407 @@
+#include "audio/SimWaveBackend.h"
+
+#include "audio/CompletionThread.h"
+#include "audio/HeaderQueue.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+enum class TSimMode { Immediate, Paced, Manual };
+
+class TSimDevice;
+} // namespace
+
+// Lock order: FLock before the completion thread's own lock. Nothing waits for the
+// completion thread while holding FLock, because callbacks call back into the devices.
+struct TSimWaveBackend::TState {
+    std::mutex Lock;
+    std::condition_variable Changed; // queue sizes or the pacing changed
+    TSimMode Mode = TSimMode::Immediate;
+    std::uint32_t Pace = 44100;
+    bool FailOpen = false;
+    int FailPrepareIn = -1;
+    int FailWriteIn = -1;
+    bool Recording = true;
+    std::vector<TWrite> Writes;
+    TCounts Counts;
+    std::vector<TSimDevice*> Devices; // open devices, oldest first
+    bool Quit = false;
+    TCompletionThread Completion;
+    std::thread Pacer;
+
+    void RunPacer();
+    int QueuedLocked() const;
+};
+
+namespace {
+
+class TSimDevice final : public TWaveDevice {
+public:
+    TSimDevice(std::shared_ptr<TSimWaveBackend::TState> State, const WAVEFORMATEX& Format,
+               TWaveOutProc Callback, DWORD_PTR Instance)
+        : S(std::move(State)), FBytesPerSecond(Format.nAvgBytesPerSec)
+    {
+        Target.Callback = Callback;
+        Target.Device = this;
+        Target.Instance = Instance;
+    }
+
+    TCompletionThread::TTarget Target;
+
+    MMRESULT Prepare(WAVEHDR*) override
+    {
+        std::lock_guard lock(S->Lock);
+        if (S->FailPrepareIn >= 0 && S->FailPrepareIn-- == 0) {
+            return MMSYSERR_NOMEM;
+        }
+        ++S->Counts.Prepares;
+        return MMSYSERR_NOERROR;
+    }
+
+    void Unprepare(WAVEHDR*) override
+    {
+        std::lock_guard lock(S->Lock);
+        ++S->Counts.Unprepares;
+    }
+
+    MMRESULT Write(WAVEHDR* Header) override
+    {
+        {
+            std::lock_guard lock(S->Lock);
+            if (S->FailWriteIn >= 0 && S->FailWriteIn-- == 0) {
+                return MMSYSERR_ERROR;
+            }
+            ++S->Counts.Writes;
+            if (S->Recording) {
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(Header->lpData);
+                S->Writes.push_back(
+                    TSimWaveBackend::TWrite{std::vector<std::uint8_t>(bytes, bytes + Header->dwBufferLength), Header->dwUser});
+            }
+            if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty()) {
+                S->Completion.Post(&Target, WOM_DONE, Header);
+            } else {
+                if (FQueue.Empty()) {
+                    FHeadDue = TClock::now() + Duration(Header);
+                }
+                FQueue.Push(Header);
+            }
+        }
+        S->Changed.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Pause() override
+    {
+        std::lock_guard lock(S->Lock);
+        ++S->Counts.Pauses;
+        if (!FPaused) {
+            FPaused = true;
+            FRemaining = std::max(TClock::duration::zero(), FHeadDue - TClock::now());
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Restart() override
+    {
+        {
+            std::lock_guard lock(S->Lock);
+            ++S->Counts.Restarts;
+            if (FPaused) {
+                FPaused = false;
+                FHeadDue = TClock::now() + FRemaining;
+                if (S->Mode == TSimMode::Immediate) {
+                    FinishAllLocked();
+                }
+            }
+        }
+        S->Changed.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Reset() override
+    {
+        {
+            std::lock_guard lock(S->Lock);
+            ++S->Counts.Resets;
+            FinishAllLocked();
+        }
+        S->Changed.notify_all();
+        S->Completion.Flush(&Target);
+        return MMSYSERR_NOERROR;
+    }
+
+    bool Busy() override
+    {
+        std::lock_guard lock(S->Lock);
+        return !FQueue.Empty();
+    }
+
+    void Close() override
+    {
+        {
+            std::lock_guard lock(S->Lock);
+            ++S->Counts.Closes;
+            std::erase(S->Devices, this);
+            S->Completion.Post(&Target, WOM_CLOSE);
+        }
+        S->Changed.notify_all();
+        S->Completion.Flush(&Target);
+    }
+
+    // With S->Lock held.
+    void FinishAllLocked()
+    {
+        while (!FQueue.Empty()) {
+            S->Completion.Post(&Target, WOM_DONE, FQueue.Pop());
+        }
+    }
+
+    bool FinishHeadLocked()
+    {
+        if (FPaused || FQueue.Empty()) {
+            return false;
+        }
+        const TClock::time_point due = FHeadDue;
+        S->Completion.Post(&Target, WOM_DONE, FQueue.Pop());
+        if (!FQueue.Empty()) {
+            // Paced playback runs on without a gap from one buffer to the next.
+            const TClock::time_point start = S->Mode == TSimMode::Paced ? due : TClock::now();
+            FHeadDue = start + Duration(FQueue.Front());
+        }
+        return true;
+    }
+
+    // Pacing starts now for the buffer at the head.
+    void RestartClockLocked()
+    {
+        if (!FQueue.Empty()) {
+            FHeadDue = TClock::now() + Duration(FQueue.Front());
+            FRemaining = Duration(FQueue.Front());
+        }
+    }
+
+    bool Paused() const { return FPaused; }
+    int Queued() const { return FQueue.Size(); }
+    bool HasDue(TClock::time_point& Due) const
+    {
+        if (FPaused || FQueue.Empty()) {
+            return false;
+        }
+        Due = FHeadDue;
+        return true;
+    }
+
+private:
+    TClock::duration Duration(const WAVEHDR* Header) const
+    {
+        const std::uint64_t pace = S->Mode == TSimMode::Paced ? S->Pace : FBytesPerSecond;
+        if (pace == 0) {
+            return TClock::duration::zero();
+        }
+        return std::chrono::duration_cast<TClock::duration>(
+            std::chrono::nanoseconds(std::uint64_t{Header->dwBufferLength} * 1'000'000'000ull / pace));
+    }
+
+    std::shared_ptr<TSimWaveBackend::TState> S;
+    std::uint32_t FBytesPerSecond;
+    THeaderQueue FQueue;
+    bool FPaused = false;
+    TClock::time_point FHeadDue{};
+    TClock::duration FRemaining{};
+};
+
+} // namespace
+
+int TSimWaveBackend::TState::QueuedLocked() const
+{
+    int queued = 0;
+    for (const TSimDevice* device : Devices) {
+        queued += device->Queued();
+    }
+    return queued;
+}
+
+// Finishes the buffers of paced devices when their time has come.
+void TSimWaveBackend::TState::RunPacer()
+{
+    std::unique_lock lock(Lock);
+    while (!Quit) {
+        TClock::time_point earliest = TClock::time_point::max();
+        if (Mode == TSimMode::Paced) {
+            const TClock::time_point now = TClock::now();
+            for (TSimDevice* device : Devices) {
+                TClock::time_point due;
+                while (device->HasDue(due) && due <= now) {
+                    device->FinishHeadLocked();
+                }
+                if (device->HasDue(due)) {
+                    earliest = std::min(earliest, due);
+                }
+            }
+        }
+        if (earliest == TClock::time_point::max()) {
+            Changed.wait(lock);
+        } else {
+            Changed.wait_until(lock, earliest);
+        }
+    }
+}
+
+TSimWaveBackend::TSimWaveBackend() : FState(std::make_shared<TState>())
+{
+    FState->Pacer = std::thread([state = FState.get()] { state->RunPacer(); });
+}
+
+TSimWaveBackend::~TSimWaveBackend()
+{
+    {
+        std::lock_guard lock(FState->Lock);
+        FState->Quit = true;
+    }
+    FState->Changed.notify_all();
+    FState->Pacer.join();
+}
+
+MMRESULT TSimWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
+                               std::unique_ptr<TWaveDevice>& Device)
+{
+    // Plays what a plain PCM device plays.
+    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels == 0 || Format.nSamplesPerSec == 0 ||
+        (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16) ||
+        Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8) {
+        return WAVERR_BADFORMAT;
+    }
+    std::lock_guard lock(FState->Lock);
+    if (FState->FailOpen) {
+        FState->FailOpen = false;
+        return MMSYSERR_NODRIVER;
+    }
+    auto device = std::make_unique<TSimDevice>(FState, Format, Callback, Instance);
+    FState->Devices.push_back(device.get());
+    ++FState->Counts.Opens;
+    FState->Completion.Post(&device->Target, WOM_OPEN);
+    Device = std::move(device);
+    return MMSYSERR_NOERROR;
+}
+
+void TSimWaveBackend::SetImmediate()
+{
+    std::lock_guard lock(FState->Lock);
+    FState->Mode = TSimMode::Immediate;
+    for (TSimDevice* device : FState->Devices) {
+        if (!device->Paused()) {
+            device->FinishAllLocked();
+        }
+    }
+}
+
+void TSimWaveBackend::SetPaced(std::uint32_t BytesPerSecond)
+{
+    {
+        std::lock_guard lock(FState->Lock);
+        FState->Mode = TSimMode::Paced;
+        FState->Pace = BytesPerSecond;
+        for (TSimDevice* device : FState->Devices) {
+            device->RestartClockLocked();
+        }
+    }
+    FState->Changed.notify_all();
+}
+
+void TSimWaveBackend::SetManual()
+{
+    std::lock_guard lock(FState->Lock);
+    FState->Mode = TSimMode::Manual;
+}
+
+bool TSimWaveBackend::CompleteNext()
+{
+    std::lock_guard lock(FState->Lock);
+    for (TSimDevice* device : FState->Devices) {
+        if (device->Queued() > 0) {
+            return device->FinishHeadLocked();
+        }
+    }
+    return false;
+}
+
+void TSimWaveBackend::WaitIdle() { FState->Completion.WaitIdle(); }
+
+bool TSimWaveBackend::WaitQueued(int Count, std::chrono::milliseconds Timeout)
+{
+    std::unique_lock lock(FState->Lock);
+    return FState->Changed.wait_for(lock, Timeout, [&] { return FState->QueuedLocked() >= Count; });
+}
+
+void TSimWaveBackend::FailNextOpen()
+{
+    std::lock_guard lock(FState->Lock);
+    FState->FailOpen = true;
+}
+
+void TSimWaveBackend::FailPrepare(int After)
+{
+    std::lock_guard lock(FState->Lock);
+    FState->FailPrepareIn = std::max(0, After);
+}
+
+void TSimWaveBackend::FailWrite(int After)
+{
+    std::lock_guard lock(FState->Lock);
+    FState->FailWriteIn = std::max(0, After);
+}
+
+void TSimWaveBackend::SetRecording(bool On)
+{
+    std::lock_guard lock(FState->Lock);
+    FState->Recording = On;
+}
+
+std::vector<TSimWaveBackend::TWrite> TSimWaveBackend::Writes() const
+{
+    std::lock_guard lock(FState->Lock);
+    return FState->Writes;
+}
+
+void TSimWaveBackend::ClearWrites()
+{
+    std::lock_guard lock(FState->Lock);
+    FState->Writes.clear();
+}
+
+TSimWaveBackend::TCounts TSimWaveBackend::Counts() const
+{
+    std::lock_guard lock(FState->Lock);
+    return FState->Counts;
+}
+
+void TSimWaveBackend::ResetCounts()
+{
+    std::lock_guard lock(FState->Lock);
+    FState->Counts = TCounts{};
+}
+
+int TSimWaveBackend::OpenDevices() const
+{
+    std::lock_guard lock(FState->Lock);
+    return static_cast<int>(FState->Devices.size());
+}
+
+int TSimWaveBackend::QueuedBuffers() const
+{
+    std::lock_guard lock(FState->Lock);
+    return FState->QueuedLocked();
+}
+
+bool TSimWaveBackend::Paused() const
+{
+    std::lock_guard lock(FState->Lock);
+    return !FState->Devices.empty() && FState->Devices.back()->Paused();
+}
+
+TSimWaveBackend* ActiveSimWaveBackend() { return dynamic_cast<TSimWaveBackend*>(&ActiveWaveBackend()); }

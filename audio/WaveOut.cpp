@@ -1,0 +1,145 @@
+#include "audio/WaveOut.h"
+
+#include "audio/PulseWaveBackend.h"
+#include "audio/SimWaveBackend.h"
+#include "audio/WaveBackend.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex BackendLock;
+std::shared_ptr<TWaveBackend> Backend;
+
+bool ValidHeader(const WAVEHDR* Header, UINT HeaderSize)
+{
+    return Header != nullptr && HeaderSize >= sizeof(WAVEHDR);
+}
+
+} // namespace
+
+TWaveBackend& ActiveWaveBackend()
+{
+    std::lock_guard lock(BackendLock);
+    if (!Backend) {
+        const char* choice = std::getenv("SONOREL_AUDIO");
+        if (choice != nullptr && std::strcmp(choice, "sim") == 0) {
+            Backend = std::make_shared<TSimWaveBackend>();
+        } else {
+            Backend = std::make_shared<TPulseWaveBackend>();
+        }
+    }
+    return *Backend;
+}
+
+void InstallWaveBackend(std::shared_ptr<TWaveBackend> NewBackend)
+{
+    std::shared_ptr<TWaveBackend> old;
+    {
+        std::lock_guard lock(BackendLock);
+        old = std::exchange(Backend, std::move(NewBackend));
+    }
+    // The old backend, if nobody else holds it, goes here, outside the lock.
+}
+
+MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
+                     DWORD_PTR Instance, DWORD Flags)
+{
+    if (Device == nullptr || Format == nullptr || Callback == 0) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (DeviceId != WAVE_MAPPER && DeviceId != 0) {
+        return MMSYSERR_BADDEVICEID;
+    }
+    if ((Flags & ~WAVE_ALLOWSYNC) != CALLBACK_FUNCTION) {
+        return MMSYSERR_INVALFLAG;
+    }
+    std::unique_ptr<TWaveDevice> device;
+    const MMRESULT result =
+        ActiveWaveBackend().Open(*Format, reinterpret_cast<TWaveOutProc>(Callback), Instance, device);
+    if (result == MMSYSERR_NOERROR) {
+        *Device = device.release();
+    }
+    return result;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
+{
+    if (Device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (!ValidHeader(Header, HeaderSize)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if ((Header->dwFlags & WHDR_PREPARED) != 0) {
+        return MMSYSERR_NOERROR;
+    }
+    const MMRESULT result = Device->Prepare(Header);
+    if (result == MMSYSERR_NOERROR) {
+        Header->dwFlags |= WHDR_PREPARED;
+    }
+    return result;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
+{
+    if (Device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (!ValidHeader(Header, HeaderSize)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if ((Header->dwFlags & WHDR_PREPARED) == 0) {
+        return WAVERR_UNPREPARED;
+    }
+    if ((Header->dwFlags & WHDR_INQUEUE) != 0) {
+        return WAVERR_STILLPLAYING;
+    }
+    const DWORD flags = Header->dwFlags;
+    Header->dwFlags = (flags | WHDR_INQUEUE) & ~WHDR_DONE;
+    const MMRESULT result = Device->Write(Header);
+    if (result != MMSYSERR_NOERROR) {
+        Header->dwFlags = flags;
+    }
+    return result;
+}
+
+MMRESULT waveOutPause(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INVALHANDLE : Device->Pause(); }
+
+MMRESULT waveOutRestart(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INVALHANDLE : Device->Restart(); }
+
+MMRESULT waveOutReset(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INVALHANDLE : Device->Reset(); }
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
+{
+    if (Device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (!ValidHeader(Header, HeaderSize)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if ((Header->dwFlags & WHDR_INQUEUE) != 0) {
+        return WAVERR_STILLPLAYING;
+    }
+    if ((Header->dwFlags & WHDR_PREPARED) != 0) {
+        Device->Unprepare(Header);
+        Header->dwFlags &= ~WHDR_PREPARED;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT Device)
+{
+    if (Device == nullptr) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (Device->Busy()) {
+        return WAVERR_STILLPLAYING;
+    }
+    Device->Close();
+    delete Device;
+    return MMSYSERR_NOERROR;
+}
