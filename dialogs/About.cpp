@@ -1,3 +1,244 @@
 #include "dialogs/About.h"
 
-TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {}
+#include "dialogs/ClickLabel.h"
+#include "dialogs/ProgramCursors.h"
+#include "resources/ResourcePaths.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+#include <chrono>
+
+namespace {
+
+constexpr int ShellTextLimit = 80; // room for 79 characters and the terminating zero
+constexpr int ShakeSteps = 200;
+constexpr int EventRoundsPerStep = 20;
+
+void SetTextColour(QWidget* Widget, const QColor& Colour)
+{
+    QPalette Colours = Widget->palette();
+    Colours.setColor(QPalette::WindowText, Colour);
+    Widget->setPalette(Colours);
+}
+
+QFont PixelFont(const QFont& Base, int Pixels, bool Bold = false, bool Underline = false)
+{
+    QFont Font = Base;
+    Font.setPixelSize(Pixels);
+    Font.setBold(Bold);
+    Font.setUnderline(Underline);
+    return Font;
+}
+
+} // namespace
+
+int ShellOpen(const QString& Target, const QString& Parameters, const QString& Directory,
+              int ShowCmd)
+{
+    Q_UNUSED(ShowCmd);
+    if (Target.size() >= ShellTextLimit || Parameters.size() >= ShellTextLimit
+        || Directory.size() >= ShellTextLimit)
+        return SE_TOO_LONG;
+    const QUrl Url = QUrl::fromUserInput(Target, Directory, QUrl::AssumeLocalFile);
+    if (!Url.isValid() || Url.isEmpty())
+        return SE_NO_HANDLER;
+    return QDesktopServices::openUrl(Url) ? SE_OPENED : SE_NO_HANDLER;
+}
+
+QString TAboutBox::AuthorName() { return QStringLiteral("Jon Ellery"); }
+QString TAboutBox::AuthorEMail() { return QStringLiteral("ellery@example.org"); }
+QString TAboutBox::WebPage() { return QStringLiteral("https://www.example.org/sonorel/"); }
+
+TAboutBox::TAboutBox(QWidget* Parent)
+    : TFixedDialog(Parent, QSize(281, 203), QStringLiteral("About..."))
+{
+    SetTextColour(this, Qt::black);
+
+    // Made from the bottom up: each widget is drawn over those made before it.
+    Image1 = AddBackground();
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Bevel1->setGeometry(8, 8, 265, 150);
+
+    Label5 = AddLabel(QStringLiteral("WWW:"), 22, 131);
+    Label4 = AddLabel(QStringLiteral("eMail:"), 22, 115);
+
+    const QFont LinkFont = PixelFont(font(), 11, false, true);
+    Label2 = new TClickLabel(AuthorName(), this);
+    Label6 = new TClickLabel(WebPage(), this);
+    for (auto [Link, Left, Top] : {std::tuple{Label2, 66, 115}, std::tuple{Label6, 66, 131}}) {
+        Link->setFont(LinkFont);
+        SetTextColour(Link, QColor(0, 0, 255));
+        Link->move(Left, Top);
+        Link->adjustSize();
+    }
+
+    Label1 = AddLabel(QStringLiteral("(%1)").arg(AuthorEMail()), 150, 115);
+    Label3 = AddLabel(QString::fromUtf8("Copyright \u00a9 1998-1999 Tarnwick"), 22, 69);
+    Label8 = AddLabel(QStringLiteral("All rights reserved."), 22, 85);
+
+    Label9 = AddLabel(QStringLiteral("Version 1.0 for Windows 95/98/NT"), 70, 43);
+    Label9->setFont(PixelFont(font(), 12));
+    Label9->adjustSize();
+    Label7 = AddLabel(QStringLiteral("Sonorel"), 70, 24);
+    Label7->setFont(PixelFont(font(), 13, true));
+    Label7->adjustSize();
+
+    Image2 = new TClickLabel(this);
+    Image2->setGeometry(23, 24, 32, 32);
+
+    OKBtn = new QPushButton(QStringLiteral("Ok"), this);
+    OKBtn->setGeometry(198, 170, 75, 25);
+    OKBtn->setDefault(true);
+    OKBtn->setFocus();
+
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Label2, &TClickLabel::Click, this, &TAboutBox::Label2Click);
+    connect(Label2, &TClickLabel::MouseDown, this, &TAboutBox::Label2MouseDown);
+    connect(Label2, &TClickLabel::MouseUp, this, &TAboutBox::Label2MouseUp);
+    connect(Label6, &TClickLabel::Click, this, &TAboutBox::Label6Click);
+    connect(Label6, &TClickLabel::MouseDown, this, &TAboutBox::Label6MouseDown);
+    connect(Label6, &TClickLabel::MouseUp, this, &TAboutBox::Label6MouseUp);
+    connect(Image2, &TClickLabel::Click, this, &TAboutBox::Image2Click);
+
+    FormCreate();
+}
+
+void TAboutBox::FormCreate()
+{
+    // The hand joins the program's cursor table, so every window may point with it;
+    // without it the links keep the arrow.
+    const QPixmap Hand(SonorelResources::HandCursor());
+    if (!Hand.isNull())
+        SetProgramCursor(crHandCursor, QCursor(Hand, SonorelResources::HandCursorHotX,
+                                               SonorelResources::HandCursorHotY));
+    Label2->setCursor(ProgramCursor(crHandCursor));
+    Label6->setCursor(ProgramCursor(crHandCursor));
+
+    // A copy of the application's icon; the program's own drawing stands in when the
+    // application has none.
+    QIcon Icon = QApplication::windowIcon();
+    if (Icon.isNull())
+        Icon = QIcon(SonorelResources::Icon32());
+    Image2->setPixmap(Icon.pixmap(QSize(32, 32)));
+}
+
+void TAboutBox::Label2Click()
+{
+    ShellOpen(QStringLiteral("mailto:") + AuthorEMail(), QString(), QString(), SW_SHOWNOACTIVATE);
+}
+
+void TAboutBox::Label6Click()
+{
+    ShellOpen(WebPage(), QString(), QString(), SW_SHOWNOACTIVATE);
+}
+
+void TAboutBox::Label2MouseDown() { SetTextColour(Label2, QColor(255, 0, 0)); }
+void TAboutBox::Label2MouseUp() { SetTextColour(Label2, QColor(0, 0, 255)); }
+void TAboutBox::Label6MouseDown() { SetTextColour(Label6, QColor(255, 0, 0)); }
+void TAboutBox::Label6MouseUp() { SetTextColour(Label6, QColor(0, 0, 255)); }
+
+void TAboutBox::SetShakeScreen(std::function<QRect()> Screen) { FShakeScreen = std::move(Screen); }
+void TAboutBox::SetShakeRandom(std::function<int(int)> Random) { FShakeRandom = std::move(Random); }
+
+QRect TAboutBox::ShakeScreen() const
+{
+    if (FShakeScreen)
+        return FShakeScreen();
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    return Screen ? Screen->geometry() : QRect();
+}
+
+int TAboutBox::ShakeRandom(int Range)
+{
+    if (FShakeRandom)
+        return FShakeRandom(Range);
+    return std::uniform_int_distribution<int>(0, Range - 1)(FRandomEngine);
+}
+
+QRect TAboutBox::CentringArea() const
+{
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    return Screen ? Screen->geometry() : QRect();
+}
+
+void TAboutBox::done(int Result)
+{
+    if (FShakeDepth > 0) {
+        FCloseRequested = true;
+        FRequestedResult = Result;
+        return;
+    }
+    TFixedDialog::done(Result);
+}
+
+// The shake: the window wanders in small random steps, always towards the lower right
+// or the upper left, kept on the screen, for 200 steps with the events handled between
+// them, then goes back to where it was. A click on the icon meanwhile starts a shake
+// inside this one, which restores what it found when it ends.
+void TAboutBox::Image2Click()
+{
+    QPointer<TAboutBox> Self(this);
+    ++FShakeDepth;
+    OKBtn->setEnabled(false);
+    const QString SavedCaption = windowTitle();
+    setWindowTitle(QStringLiteral("...Shackin'..."));
+    const QPoint SavedPos = pos();
+    if (!FShakeRandom)
+        FRandomEngine.seed(static_cast<std::mt19937::result_type>(
+            std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    int X = SavedPos.x();
+    int Y = SavedPos.y();
+    for (int Step = 0; Step < ShakeSteps; ++Step) {
+        move(X, y());
+        move(x(), Y);
+
+        const int Direction = ShakeRandom(2);
+        if (Direction == 0) {
+            X += ShakeRandom(3);
+            Y += ShakeRandom(3);
+        } else {
+            X -= ShakeRandom(3);
+            Y -= ShakeRandom(3);
+        }
+
+        // The window's size with its frame, kept within the screen: first against the
+        // right and bottom edges, then against the left and top ones, so a window larger
+        // than the screen stays at the left or top edge.
+        const QRect Screen = ShakeScreen();
+        const QSize Outer = frameGeometry().size();
+        if (X + Outer.width() > Screen.x() + Screen.width())
+            X = Screen.x() + Screen.width() - Outer.width();
+        if (X < Screen.x())
+            X = Screen.x();
+        if (Y + Outer.height() > Screen.y() + Screen.height())
+            Y = Screen.y() + Screen.height() - Outer.height();
+        if (Y < Screen.y())
+            Y = Screen.y();
+
+        for (int Round = 0; Round < EventRoundsPerStep; ++Round) {
+            QCoreApplication::processEvents();
+            if (!Self)
+                return; // the window was destroyed while its events ran
+        }
+    }
+
+    move(SavedPos.x(), y());
+    move(x(), SavedPos.y());
+    setWindowTitle(SavedCaption);
+    OKBtn->setEnabled(true);
+    if (--FShakeDepth == 0 && FCloseRequested) {
+        FCloseRequested = false;
+        TFixedDialog::done(FRequestedResult);
+    }
+}

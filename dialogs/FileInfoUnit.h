@@ -1,25 +1,33 @@
 #pragma once
 
-// NOTE for the implementer of dialogs/: the public names here are the contract the main
-// window codes against (its Information1Click sets the three changing captions and
-// shows the dialog modally); the inside is yours.
+#include "dialogs/FixedDialog.h"
 
-#include <QDialog>
-
+class QFrame;
 class QLabel;
 class QPushButton;
 
 // The File information dialog: the open file's header values over the paper texture.
 // It has no behaviour of its own; the main window fills the captions before showing it.
-class TFileInfoForm : public QDialog {
+class TFileInfoForm : public TFixedDialog {
     Q_OBJECT
 public:
     explicit TFileInfoForm(QWidget* Parent = nullptr);
 
-    QLabel* FrequencyText = nullptr;  // "<Frequency> Hz"
-    QLabel* TypeText = nullptr;       // always "16 bit, Mono"
+    QFrame* Bevel1 = nullptr;
+    QLabel* FrequencyLabel = nullptr;  // "Frequency:"
+    QLabel* TypeLabel = nullptr;       // "Type:"
+    QLabel* DataSizeLabel = nullptr;   // "Data size:"
+    QLabel* OutputSizeLabel = nullptr; // "Output size:"
+    QLabel* FrequencyText = nullptr;   // "<Frequency> Hz"
+    QLabel* TypeText = nullptr;        // always "16 bit, Mono"
+    QLabel* DataSizeText = nullptr;    // "<DataSize> Bytes"
+    QLabel* OutputSizeText = nullptr;  // "<OutputSize> Bytes"
+    QLabel* CompressionLabel = nullptr; // "Compression:"
     QLabel* CompressionText = nullptr; // always "IMA ADPCM"
-    QLabel* DataSizeText = nullptr;   // "<DataSize> Bytes"
-    QLabel* OutputSizeText = nullptr; // "<OutputSize> Bytes"
-    QPushButton* OKBtn = nullptr;
+    QPushButton* OKBtn = nullptr;      // default button, closes with Accepted
+    QLabel* Image1 = nullptr;          // the paper, stretched under everything
+
+protected:
+    // The whole desktop, all screens together.
+    QRect CentringArea() const override;
 };

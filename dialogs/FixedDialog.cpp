@@ -1,0 +1,68 @@
+#include "dialogs/FixedDialog.h"
+
+#include "resources/ResourcePaths.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QShowEvent>
+
+#include <algorithm>
+
+QPoint CentredTopLeft(QSize Outer, const QRect& Area)
+{
+    return {Area.x() + std::max(0, (Area.width() - Outer.width()) / 2),
+            Area.y() + std::max(0, (Area.height() - Outer.height()) / 2)};
+}
+
+TFixedDialog::TFixedDialog(QWidget* Parent, QSize ClientSize, const QString& Caption)
+    : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(Caption);
+    setFixedSize(ClientSize);
+    QFont DialogFont = font();
+    DialogFont.setPixelSize(11);
+    setFont(DialogFont);
+    // Button face under everything; the paper covers it, but it shows while the paper
+    // is missing.
+    QPalette Colours = palette();
+    Colours.setColor(QPalette::Window, Colours.color(QPalette::Button));
+    setPalette(Colours);
+}
+
+QLabel* TFixedDialog::AddBackground()
+{
+    auto* Picture = new QLabel(this);
+    Picture->setPixmap(QPixmap(SonorelResources::Paper()));
+    Picture->setScaledContents(true);
+    Picture->setGeometry(rect());
+    return Picture;
+}
+
+QLabel* TFixedDialog::AddLabel(const QString& Text, int Left, int Top)
+{
+    auto* Label = new QLabel(Text, this);
+    Label->move(Left, Top);
+    Label->adjustSize();
+    FAutoSized.append(Label);
+    return Label;
+}
+
+void TFixedDialog::setVisible(bool Visible)
+{
+    // QDialog centres itself over its parent at every showing unless it has been moved
+    // explicitly; placing it once here keeps it where it was at later showings.
+    if (Visible && !FPlaced) {
+        FPlaced = true;
+        move(CentredTopLeft(frameGeometry().size(), CentringArea()));
+    }
+    QDialog::setVisible(Visible);
+}
+
+void TFixedDialog::showEvent(QShowEvent* Event)
+{
+    for (QLabel* Label : std::as_const(FAutoSized))
+        Label->adjustSize();
+    QDialog::showEvent(Event);
+}

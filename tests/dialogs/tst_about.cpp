@@ -1,0 +1,398 @@
+#include "dialogs/About.h"
+#include "dialogs/ClickLabel.h"
+#include "dialogs/ProgramCursors.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <random>
+
+// Stands in for the desktop's handlers of the links: records what it was asked to open
+// and the colour the link label had at that moment.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+    QList<QColor> ColourWhenOpened;
+    QLabel* Watched = nullptr;
+
+public Q_SLOTS:
+    void Open(const QUrl& Url)
+    {
+        Opened.append(Url);
+        if (Watched)
+            ColourWhenOpened.append(Watched->palette().color(QPalette::WindowText));
+    }
+};
+
+// One move of the window as the shake's first random draw of each step sees it.
+struct TShakeStep {
+    QPoint Pos;
+    QString Caption;
+    bool OKEnabled;
+};
+
+class TestAbout : public QObject {
+    Q_OBJECT
+
+private:
+    TUrlRecorder Recorder;
+
+    // Shows Box at Start and runs one shake on a given screen, answering every draw
+    // with Draw(range) and recording the window at each step.
+    static QList<TShakeStep> Shake(TAboutBox& Box, QPoint Start, QRect Screen,
+                                   std::function<int(int)> Draw,
+                                   std::function<void(int)> AtStep = {})
+    {
+        QList<TShakeStep> Steps;
+        Box.show();
+        Box.move(Start);
+        Box.SetShakeScreen([Screen] { return Screen; });
+        Box.SetShakeRandom([&Box, &Steps, Draw, AtStep](int Range) {
+            if (Range == 2) {
+                Steps.append({Box.pos(), Box.windowTitle(), Box.OKBtn->isEnabled()});
+                if (AtStep)
+                    AtStep(int(Steps.size()) - 1);
+            }
+            return Draw(Range);
+        });
+        Box.Image2Click();
+        return Steps;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &Recorder, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &Recorder, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &Recorder, "Open");
+    }
+
+    void init()
+    {
+        Recorder.Opened.clear();
+        Recorder.ColourWhenOpened.clear();
+        Recorder.Watched = nullptr;
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    // The shown texts: the product's own, and the addresses behind the links.
+    void texts()
+    {
+        TAboutBox Box;
+        QCOMPARE(Box.windowTitle(), QStringLiteral("About..."));
+        QCOMPARE(Box.Label7->text(), QStringLiteral("Sonorel"));
+        QCOMPARE(Box.Label9->text(), QStringLiteral("Version 1.0 for Windows 95/98/NT"));
+        QCOMPARE(Box.Label4->text(), QStringLiteral("eMail:"));
+        QCOMPARE(Box.Label5->text(), QStringLiteral("WWW:"));
+        QCOMPARE(Box.OKBtn->text(), QStringLiteral("Ok"));
+        QCOMPARE(Box.Label1->text(), QStringLiteral("(%1)").arg(TAboutBox::AuthorEMail()));
+        QCOMPARE(Box.Label6->text(), TAboutBox::WebPage());
+        QVERIFY(Box.Label3->text().contains(QStringLiteral("Tarnwick")));
+        QVERIFY(TAboutBox::AuthorEMail().endsWith(QStringLiteral("@example.org")));
+        QVERIFY(QUrl(TAboutBox::WebPage()).host().endsWith(QStringLiteral("example.org")));
+        // The author's name link must end before the address beside it begins.
+        QVERIFY(Box.Label2->geometry().right() < Box.Label1->x());
+    }
+
+    void linkColours_data()
+    {
+        QTest::addColumn<int>("Link");
+        QTest::addColumn<Qt::MouseButton>("Button");
+        QTest::addColumn<bool>("ReleaseAway");
+        QTest::addColumn<QString>("ExpectedUrl");
+        QTest::newRow("author, left button") << 2 << Qt::LeftButton << false
+                                             << (QStringLiteral("mailto:") + TAboutBox::AuthorEMail());
+        QTest::newRow("web page, left button") << 6 << Qt::LeftButton << false << TAboutBox::WebPage();
+        QTest::newRow("author, right button") << 2 << Qt::RightButton << false << QString();
+        QTest::newRow("web page, right button") << 6 << Qt::RightButton << false << QString();
+        QTest::newRow("left button released away") << 6 << Qt::LeftButton << true << QString();
+    }
+
+    // A link turns red while pressed and blue at the release; a left click opens its
+    // link while still red, other buttons and releases away from it open nothing.
+    void linkColours()
+    {
+        QFETCH(int, Link);
+        QFETCH(Qt::MouseButton, Button);
+        QFETCH(bool, ReleaseAway);
+        QFETCH(QString, ExpectedUrl);
+        TAboutBox Box;
+        Box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Box));
+        TClickLabel* Label = Link == 2 ? Box.Label2 : Box.Label6;
+        Recorder.Watched = Label;
+        const QColor Red(255, 0, 0), Blue(0, 0, 255);
+        QCOMPARE(Label->palette().color(QPalette::WindowText), Blue);
+
+        QTest::mousePress(Label, Button, {}, QPoint(3, 3));
+        QCOMPARE(Label->palette().color(QPalette::WindowText), Red);
+        QTest::mouseRelease(Label, Button, {}, ReleaseAway ? QPoint(-20, -20) : QPoint(3, 3));
+        QCOMPARE(Label->palette().color(QPalette::WindowText), Blue);
+
+        if (ExpectedUrl.isEmpty()) {
+            QVERIFY(Recorder.Opened.isEmpty());
+        } else {
+            QCOMPARE(Recorder.Opened, QList<QUrl>{QUrl(ExpectedUrl)});
+            QCOMPARE(Recorder.ColourWhenOpened, QList<QColor>{Red});
+        }
+    }
+
+    void shellOpen_data()
+    {
+        QTest::addColumn<QString>("Target");
+        QTest::addColumn<QString>("Parameters");
+        QTest::addColumn<QString>("Directory");
+        QTest::addColumn<int>("Result");
+        QTest::addColumn<QString>("Opened");
+        const QString Mail = QStringLiteral("mailto:");
+        QTest::newRow("79-character target") << Mail + QString(72, u'a') << QString() << QString()
+                                             << SE_OPENED << Mail + QString(72, u'a');
+        QTest::newRow("80-character target") << Mail + QString(73, u'a') << QString() << QString()
+                                             << SE_TOO_LONG << QString();
+        QTest::newRow("80-character parameters") << Mail + u'a' << QString(80, u'p') << QString()
+                                                 << SE_TOO_LONG << QString();
+        QTest::newRow("80-character directory") << Mail + u'a' << QString() << QString(80, u'd')
+                                                << SE_TOO_LONG << QString();
+        QTest::newRow("file relative to directory") << QStringLiteral("song.aud") << QString()
+                                                    << QStringLiteral("/music") << SE_OPENED
+                                                    << QStringLiteral("file:///music/song.aud");
+        QTest::newRow("no handler") << QStringLiteral("nosuchscheme:x") << QString() << QString()
+                                    << SE_NO_HANDLER << QString();
+    }
+
+    // ShellOpen hands a target to the desktop whole, or refuses it with a reason; it
+    // never opens a shortened target.
+    void shellOpen()
+    {
+        QFETCH(QString, Target);
+        QFETCH(QString, Parameters);
+        QFETCH(QString, Directory);
+        QFETCH(int, Result);
+        QFETCH(QString, Opened);
+        if (Result == SE_NO_HANDLER)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
+        QCOMPARE(ShellOpen(Target, Parameters, Directory, SW_SHOWNOACTIVATE), Result);
+        QCOMPARE(Recorder.Opened, Opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(Opened)});
+    }
+
+    // The links point with the hand from the program's cursor table, whose hot spot is
+    // the fingertip, and the icon is a copy of the application's.
+    void formCreate()
+    {
+        QPixmap Red(32, 32);
+        Red.fill(Qt::red);
+        qApp->setWindowIcon(QIcon(Red));
+        TAboutBox Box;
+        qApp->setWindowIcon(QIcon());
+
+        QVERIFY(HasProgramCursor(crHandCursor));
+        QCOMPARE(ProgramCursor(crHandCursor).hotSpot(), QPoint(5, 0));
+        QCOMPARE(ProgramCursor(crHandCursor).pixmap().size(), QSize(32, 32));
+        QCOMPARE(Box.Label2->cursor().hotSpot(), QPoint(5, 0));
+        QCOMPARE(Box.Label6->cursor().hotSpot(), QPoint(5, 0));
+        QCOMPARE(Box.Image2->pixmap().toImage().pixelColor(16, 16), QColor(Qt::red));
+    }
+
+    // A shake moves the window for 200 steps, starting where it stands, with caption
+    // and OK changed meanwhile, and ends exactly where it began with both restored.
+    void shakeReturnsToStart()
+    {
+        TAboutBox Box;
+        std::mt19937 Engine(1234);
+        const QPoint Start(300, 200);
+        const auto Steps = Shake(Box, Start, QRect(0, 0, 1024, 768), [&Engine](int Range) {
+            return std::uniform_int_distribution<int>(0, Range - 1)(Engine);
+        });
+        QCOMPARE(Steps.size(), 200);
+        QCOMPARE(Steps.first().Pos, Start);
+        bool Moved = false;
+        for (const TShakeStep& Step : Steps) {
+            QCOMPARE(Step.Caption, QStringLiteral("...Shackin'..."));
+            QVERIFY(!Step.OKEnabled);
+            Moved = Moved || Step.Pos != Start;
+        }
+        QVERIFY(Moved);
+        QCOMPARE(Box.pos(), Start);
+        QCOMPARE(Box.windowTitle(), QStringLiteral("About..."));
+        QVERIFY(Box.OKBtn->isEnabled());
+    }
+
+    void shakeClamps_data()
+    {
+        QTest::addColumn<QPoint>("Start");
+        QTest::addColumn<int>("Direction");
+        QTest::addColumn<QRect>("Screen");
+        QTest::addColumn<int>("HeldX"); // -1: not held on this axis
+        QTest::addColumn<int>("HeldY");
+        const QRect Screen(0, 0, 800, 600);
+        // Held positions depend on the window's outer size; -2 marks "screen edge minus
+        // the window's size".
+        QTest::newRow("beyond the right edge") << QPoint(700, 100) << 0 << Screen << -2 << -1;
+        QTest::newRow("beyond the bottom edge") << QPoint(100, 500) << 0 << Screen << -1 << -2;
+        QTest::newRow("beyond the left edge") << QPoint(-30, 300) << 1 << Screen << 0 << -1;
+        QTest::newRow("beyond the top edge") << QPoint(300, -30) << 1 << Screen << -1 << 0;
+        QTest::newRow("wider and taller than the screen, moving down")
+            << QPoint(40, 30) << 0 << QRect(0, 0, 200, 100) << 0 << 0;
+        QTest::newRow("wider and taller than the screen, moving up")
+            << QPoint(40, 30) << 1 << QRect(0, 0, 200, 100) << 0 << 0;
+    }
+
+    // A window over a screen edge is pulled back to it from the second step on, one
+    // larger than the screen is held at 0, and each goes back to its own start.
+    void shakeClamps()
+    {
+        QFETCH(QPoint, Start);
+        QFETCH(int, Direction);
+        QFETCH(QRect, Screen);
+        QFETCH(int, HeldX);
+        QFETCH(int, HeldY);
+        TAboutBox Box;
+        const auto Steps = Shake(Box, Start, Screen, [Direction](int Range) {
+            return Range == 2 ? Direction : Range - 1;
+        });
+        const QSize Outer = Box.frameGeometry().size();
+        if (HeldX == -2)
+            HeldX = Screen.width() - Outer.width();
+        if (HeldY == -2)
+            HeldY = Screen.height() - Outer.height();
+        QCOMPARE(Steps.size(), 200);
+        QCOMPARE(Steps.first().Pos, Start);
+        for (qsizetype I = 1; I < Steps.size(); ++I) {
+            if (HeldX != -1)
+                QCOMPARE(Steps[I].Pos.x(), HeldX);
+            if (HeldY != -1)
+                QCOMPARE(Steps[I].Pos.y(), HeldY);
+        }
+        QCOMPARE(Box.pos(), Start);
+    }
+
+    // A click on the icon during a shake runs a second shake that restores what it
+    // found (the shaking caption and position) and enables OK; the outer shake then
+    // restores the real caption and position and enables OK again.
+    void nestedShake()
+    {
+        TAboutBox Box;
+        const QPoint Start(100, 100);
+        const int NestAt = 30;
+        QList<std::pair<QPoint, QString>> WhenEnabled;
+        struct TEnableWatch : QObject {
+            TAboutBox* Box;
+            QList<std::pair<QPoint, QString>>* Seen;
+            bool eventFilter(QObject* Object, QEvent* Event) override
+            {
+                // The inner shake's end shows as OK being enabled, the outer one's as
+                // the caption going back to "About..." (OK is enabled already).
+                const bool OKEnabled = Object == Box->OKBtn && Event->type() == QEvent::EnabledChange
+                                       && Box->OKBtn->isEnabled();
+                const bool CaptionBack = Object == Box && Event->type() == QEvent::WindowTitleChange
+                                         && Box->windowTitle() == QStringLiteral("About...");
+                if (OKEnabled || CaptionBack)
+                    Seen->append({Box->pos(), Box->windowTitle()});
+                return QObject::eventFilter(Object, Event);
+            }
+        } Watch;
+        Watch.Box = &Box;
+        Watch.Seen = &WhenEnabled;
+        Box.OKBtn->installEventFilter(&Watch);
+        Box.installEventFilter(&Watch);
+
+        const auto Steps = Shake(
+            Box, Start, QRect(0, 0, 1024, 768), [](int Range) { return Range == 2 ? 0 : 1; },
+            [&Box](int Step) {
+                if (Step == NestAt) {
+                    const QPoint Centre = Box.Image2->rect().center();
+                    const QPoint Global = Box.Image2->mapToGlobal(Centre);
+                    QCoreApplication::postEvent(Box.Image2, new QMouseEvent(
+                        QEvent::MouseButtonPress, Centre, Global, Qt::LeftButton, Qt::LeftButton, {}));
+                    QCoreApplication::postEvent(Box.Image2, new QMouseEvent(
+                        QEvent::MouseButtonRelease, Centre, Global, Qt::LeftButton, Qt::NoButton, {}));
+                }
+            });
+        QCOMPARE(Steps.size(), 400);
+        // The inner shake starts where the outer one had moved the window.
+        const QPoint Shaken = Steps[NestAt + 1].Pos;
+        QCOMPARE(Shaken, Start + QPoint(NestAt, NestAt));
+        QCOMPARE(Steps[NestAt + 1].Caption, QStringLiteral("...Shackin'..."));
+        QCOMPARE(WhenEnabled.size(), 2);
+        QCOMPARE(WhenEnabled[0], std::pair(Shaken, QStringLiteral("...Shackin'...")));
+        QCOMPARE(WhenEnabled[1], std::pair(Start, QStringLiteral("About...")));
+        // After the inner shake the outer one runs on with OK enabled.
+        for (qsizetype I = NestAt + 201; I < Steps.size(); ++I)
+            QVERIFY(Steps[I].OKEnabled);
+        QCOMPARE(Box.pos(), Start);
+    }
+
+    void closeDuringShake_data()
+    {
+        QTest::addColumn<bool>("ByOK");
+        QTest::addColumn<int>("Result");
+        QTest::newRow("close box") << false << int(QDialog::Rejected);
+        QTest::newRow("OK enabled by a nested shake") << true << int(QDialog::Accepted);
+    }
+
+    // A close asked for during a shake is held until the shake is over; the modal
+    // dialog then closes with the result asked for.
+    void closeDuringShake()
+    {
+        QFETCH(bool, ByOK);
+        QFETCH(int, Result);
+        TAboutBox Box;
+        Box.SetShakeScreen([] { return QRect(0, 0, 1024, 768); });
+        int Steps = 0;
+        int StepsWhenClosed = -1;
+        bool Nested = false;
+        bool OKEnabledWhenClicked = false;
+        bool VisibleAfterRequest = false;
+        Box.SetShakeRandom([&](int Range) {
+            if (Range != 2)
+                return 1;
+            ++Steps;
+            if (Steps == 10 && ByOK && !Nested) {
+                Nested = true;
+                Box.Image2Click(); // runs 200 steps and enables OK again
+            }
+            if (Steps == 220 || (!ByOK && Steps == 10)) {
+                if (ByOK) {
+                    OKEnabledWhenClicked = Box.OKBtn->isEnabled();
+                    QTest::mouseClick(Box.OKBtn, Qt::LeftButton);
+                } else {
+                    Box.close();
+                }
+                StepsWhenClosed = Steps;
+                VisibleAfterRequest = Box.isVisible();
+            }
+            return 0;
+        });
+        QTimer::singleShot(0, &Box, [&Box] { QTest::mouseClick(Box.Image2, Qt::LeftButton); });
+        QCOMPARE(Box.exec(), Result);
+        QVERIFY(StepsWhenClosed > 0);
+        QVERIFY(VisibleAfterRequest);
+        QCOMPARE(OKEnabledWhenClicked, ByOK);
+        QCOMPARE(Steps, ByOK ? 400 : 200);
+        QVERIFY(!Box.isVisible());
+    }
+
+    // Enter presses the default OK button, which closes the box with Accepted.
+    void enterCloses()
+    {
+        TAboutBox Box;
+        QTimer::singleShot(0, &Box, [&Box] { QTest::keyClick(&Box, Qt::Key_Return); });
+        QCOMPARE(Box.exec(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"
