@@ -1,0 +1,162 @@
+#pragma once
+
+// Fill procedures and a notification recorder shared by the player suites.
+
+#include "audio/FillProc.h"
+#include "audio/Player.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Records notifications as text: "0 2048 2148!" ("!" marks Finished).
+class TNotes {
+public:
+    TPlayerNotify Sink()
+    {
+        return [this](std::int32_t Position, bool Finished) { Add(Position, Finished); };
+    }
+
+    void Add(std::int32_t Position, bool Finished)
+    {
+        std::lock_guard lock(FLock);
+        FNotes.push_back({Position, Finished});
+        if (Finished) {
+            ++FFinished;
+        }
+        FChanged.notify_all();
+    }
+
+    std::string Text() const
+    {
+        std::lock_guard lock(FLock);
+        std::string text;
+        for (const auto& [position, finished] : FNotes) {
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += std::to_string(position);
+            if (finished) {
+                text += '!';
+            }
+        }
+        return text;
+    }
+
+    int Count() const
+    {
+        std::lock_guard lock(FLock);
+        return static_cast<int>(FNotes.size());
+    }
+
+    int Finished() const
+    {
+        std::lock_guard lock(FLock);
+        return FFinished;
+    }
+
+    bool WaitFinished(int Count, std::chrono::milliseconds Timeout = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, Timeout, [&] { return FFinished >= Count; });
+    }
+
+    void Clear()
+    {
+        std::lock_guard lock(FLock);
+        FNotes.clear();
+        FFinished = 0;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<std::pair<std::int32_t, bool>> FNotes;
+    int FFinished = 0;
+};
+
+// A fill procedure that follows a script, one step per call, from the start again when it
+// runs out: "M" frMore with the whole buffer, "E<n>" frEnd with n bytes, "E+" frEnd with
+// more bytes than the buffer holds, "E-" frEnd with a negative length, "N" frNone,
+// "X<n>" the unknown result 7 with n bytes, "T" throws. Every call fills the whole buffer
+// with the byte (call number + 1), so each write shows which fill it came from.
+class TScript {
+public:
+    static void Set(const std::string& Steps)
+    {
+        std::lock_guard lock(Lock());
+        State() = TState{};
+        std::size_t at = 0;
+        while (at < Steps.size()) {
+            const std::size_t end = std::min(Steps.find(' ', at), Steps.size());
+            if (end > at) {
+                State().Steps.push_back(Steps.substr(at, end - at));
+            }
+            at = end + 1;
+        }
+    }
+
+    // "TFTF": the Restart flag of every call so far.
+    static std::string Restarts()
+    {
+        std::lock_guard lock(Lock());
+        return State().Restarts;
+    }
+
+    static int Calls()
+    {
+        std::lock_guard lock(Lock());
+        return static_cast<int>(State().Restarts.size());
+    }
+
+    static std::uint8_t Fill(void* Buffer, std::int32_t& Len, bool Restart)
+    {
+        std::string step;
+        std::uint8_t mark = 0;
+        {
+            std::lock_guard lock(Lock());
+            TState& state = State();
+            state.Restarts += Restart ? 'T' : 'F';
+            mark = static_cast<std::uint8_t>(state.Restarts.size());
+            step = state.Steps.empty() ? std::string("M") : state.Steps[state.Next];
+            state.Next = state.Steps.empty() ? 0 : (state.Next + 1) % state.Steps.size();
+        }
+        std::memset(Buffer, mark, static_cast<std::size_t>(Len));
+        const std::string arg = step.substr(1);
+        switch (step[0]) {
+        case 'M':
+            return frMore;
+        case 'N':
+            return frNone;
+        case 'E':
+            Len = arg == "+" ? Len + 5000 : arg == "-" ? -1 : std::stoi(arg);
+            return frEnd;
+        case 'X':
+            Len = std::stoi(arg);
+            return 7;
+        default:
+            throw std::runtime_error("Read error in the test data");
+        }
+    }
+
+private:
+    struct TState {
+        std::vector<std::string> Steps;
+        std::size_t Next = 0;
+        std::string Restarts;
+    };
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static TState& State()
+    {
+        static TState state;
+        return state;
+    }
+};

@@ -1,0 +1,386 @@
+// The player's behaviour on the simulated device: notification sequences, passes, the
+// fill-procedure contract, failures of the device and the stop/play paths.
+
+#include "PlayerFixtures.h"
+#include "PlayerProbe.h"
+#include "audio/Player.h"
+#include "audio/SimWaveBackend.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+std::string Lengths(const std::vector<TSimWaveBackend::TWrite>& Writes)
+{
+    std::string text;
+    for (const auto& write : Writes) {
+        text += (text.empty() ? "" : " ") + std::to_string(write.Bytes.size());
+    }
+    return text;
+}
+
+QByteArray Q(const std::string& Text) { return QByteArray::fromStdString(Text); }
+
+} // namespace
+
+class TestPlayer : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<TSimWaveBackend> Sim;
+    std::unique_ptr<TPlayer> Player;
+    TNotes Notes;
+
+    void Configure(const std::string& Script, int Count, int Size)
+    {
+        TScript::Set(Script);
+        Player->SetFormat(16, 1, 22050, Script.empty() ? nullptr : &TScript::Fill, Notes.Sink());
+        Player->SetBufferCount(Count);
+        Player->SetBufferSize(Size);
+    }
+
+    // A closed player holds nothing and the device is closed.
+    void VerifyClosed()
+    {
+        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
+        QVERIFY(!view.Active);
+        QVERIFY(!view.Paused);
+        QVERIFY(!view.DeviceOpen);
+        QCOMPARE(view.BuffersHeld, 0);
+        QCOMPARE(view.HeadersHeld, 0);
+        QCOMPARE(Sim->OpenDevices(), 0);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Sim = std::make_shared<TSimWaveBackend>();
+        InstallWaveBackend(Sim);
+        Player = std::make_unique<TPlayer>();
+        Notes.Clear();
+    }
+
+    void cleanup()
+    {
+        Player.reset();
+        InstallWaveBackend(nullptr);
+        Sim.reset();
+    }
+
+    // A new player is closed, at 22050 Hz 16-bit mono, with 4 buffers of 16384 bytes, 1 pass.
+    void defaults()
+    {
+        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
+        QVERIFY(!Player->Active());
+        QVERIFY(!Player->Paused());
+        QCOMPARE(view.Format.wFormatTag, WAVE_FORMAT_PCM);
+        QCOMPARE(view.Format.nSamplesPerSec, 22050u);
+        QCOMPARE(view.Format.wBitsPerSample, 16);
+        QCOMPARE(view.Format.nChannels, 1);
+        QCOMPARE(view.Format.nBlockAlign, 2);
+        QCOMPARE(view.Format.nAvgBytesPerSec, 44100u);
+        QCOMPARE(view.Format.cbSize, 0);
+        QCOMPARE(view.BufferCount, 4);
+        QCOMPARE(view.BufferSize, 16384);
+        QCOMPARE(view.Loops, 1);
+        QCOMPARE(view.BuffersHeld, 0);
+    }
+
+    void setterRanges_data()
+    {
+        QTest::addColumn<bool>("count");
+        QTest::addColumn<int>("argument");
+        QTest::addColumn<int>("inForce");
+        QTest::newRow("count 1 is refused") << true << 1 << 4;
+        QTest::newRow("count 2 is taken") << true << 2 << 2;
+        QTest::newRow("count 8 is taken") << true << 8 << 8;
+        QTest::newRow("count 9 is refused") << true << 9 << 4;
+        QTest::newRow("count -1 is refused") << true << -1 << 4;
+        QTest::newRow("size 1024 is refused") << false << 1024 << 16384;
+        QTest::newRow("size 1025 is taken") << false << 1025 << 1025;
+        QTest::newRow("size -5 is refused") << false << -5 << 16384;
+    }
+
+    // Setters take values in range, keep the old one otherwise, and return the value in force.
+    void setterRanges()
+    {
+        QFETCH(bool, count);
+        QFETCH(int, argument);
+        QFETCH(int, inForce);
+        QCOMPARE(count ? Player->SetBufferCount(argument) : Player->SetBufferSize(argument), inForce);
+        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
+        QCOMPARE(count ? view.BufferCount : view.BufferSize, inForce);
+    }
+
+    // SetFormat derives block align and byte rate from bits and channels, keeps the buffer size.
+    void setFormatDerivesRates()
+    {
+        Player->SetBufferSize(5000);
+        Player->SetFormat(8, 2, 22050, nullptr, nullptr);
+        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
+        QCOMPARE(view.Format.nBlockAlign, 2);
+        QCOMPARE(view.Format.nAvgBytesPerSec, 44100u);
+        QCOMPARE(view.Format.wBitsPerSample, 8);
+        QCOMPARE(view.Format.nChannels, 2);
+        QCOMPARE(view.BufferSize, 5000);
+    }
+
+    void playsToTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("loops");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QByteArray>("restarts");
+        QTest::addColumn<QByteArray>("writes");
+        QTest::newRow("frEnd at the first fill")
+            << QByteArray("E1000") << 4 << 16384 << 1 << QByteArray("0 1000 1000!") << QByteArray("T")
+            << QByteArray("1000");
+        QTest::newRow("frNone at the first fill")
+            << QByteArray("N") << 4 << 16384 << 1 << QByteArray("0 0!") << QByteArray("T") << QByteArray("0");
+        QTest::newRow("five whole buffers and a part")
+            << QByteArray("M M M M M E500") << 4 << 2048 << 1
+            << QByteArray("2048 4096 4096 6144 8192 10240 10740 10740!") << QByteArray("TFFFFF")
+            << QByteArray("2048 2048 2048 2048 2048 500");
+        QTest::newRow("three passes")
+            << QByteArray("M E100") << 2 << 2048 << 3 << QByteArray("0 2048 2148 0 2048 2148 0 2048 2148 2148!")
+            << QByteArray("TFTFTF") << QByteArray("2048 100 2048 100 2048 100");
+        QTest::newRow("negative pass count plays once")
+            << QByteArray("M E100") << 2 << 2048 << -3 << QByteArray("0 2048 2148 2148!") << QByteArray("TF")
+            << QByteArray("2048 100");
+        QTest::newRow("no fill procedure plays one cleared buffer")
+            << QByteArray() << 4 << 16384 << 1 << QByteArray("16384 16384!") << QByteArray() << QByteArray("16384");
+        QTest::newRow("unknown fill result ends feeding")
+            << QByteArray("M X700") << 2 << 2048 << 1 << QByteArray("2048 2748 2748!") << QByteArray("TF")
+            << QByteArray("2048 700");
+        QTest::newRow("fill that throws ends feeding like frNone")
+            << QByteArray("M T") << 2 << 2048 << 1 << QByteArray("2048 2048 2048!") << QByteArray("TF")
+            << QByteArray("2048 0");
+        QTest::newRow("length above the buffer is cut to the buffer")
+            << QByteArray("E+") << 4 << 2048 << 1 << QByteArray("0 2048 2048!") << QByteArray("T")
+            << QByteArray("2048");
+        QTest::newRow("negative length plays nothing")
+            << QByteArray("E-") << 4 << 2048 << 1 << QByteArray("0 0 0!") << QByteArray("T") << QByteArray("0");
+    }
+
+    // A playback that ends by itself: exact notifications, restarts, the bytes written per
+    // buffer (each the data of its own fill), and a closed player that holds nothing.
+    void playsToTheEnd()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, count);
+        QFETCH(int, size);
+        QFETCH(int, loops);
+        QFETCH(QByteArray, notes);
+        QFETCH(QByteArray, restarts);
+        QFETCH(QByteArray, writes);
+
+        Configure(script.toStdString(), count, size);
+        QVERIFY(Player->Play(loops));
+        QVERIFY(Notes.WaitFinished(1));
+        Sim->WaitIdle();
+
+        QCOMPARE(Q(Notes.Text()), notes);
+        QCOMPARE(Q(TScript::Restarts()), restarts);
+        const auto written = Sim->Writes();
+        QCOMPARE(Q(Lengths(written)), writes);
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            const std::uint8_t mark = script.isEmpty() ? 0 : static_cast<std::uint8_t>(i + 1);
+            for (std::uint8_t byte : written[i].Bytes) {
+                QCOMPARE(byte, mark);
+            }
+        }
+        VerifyClosed();
+    }
+
+    // The text of a fill error is kept for the owner and cleared when taken.
+    void fillErrorIsKept()
+    {
+        Configure("T", 4, 2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Notes.WaitFinished(1));
+        QCOMPARE(Q(Player->TakeFillError()), QByteArray("Read error in the test data"));
+        QCOMPARE(Q(Player->TakeFillError()), QByteArray());
+    }
+
+    // Endless passes never end by themselves; every frEnd starts the data again.
+    void endlessPasses()
+    {
+        Sim->SetManual();
+        Configure("M E100", 2, 2048);
+        QVERIFY(Player->Play(0));
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(Sim->CompleteNext());
+            Sim->WaitIdle();
+        }
+        QVERIFY(Player->Active());
+        QCOMPARE(Notes.Finished(), 0);
+        QCOMPARE(Q(TScript::Restarts()), QByteArray("TFTFTFTFTFTFTF"));
+        QCOMPARE(Q(Notes.Text()), QByteArray("0 2048 2148 0 2048 2148 0 2048 2148 0 2048 2148 0 2048 2148 0 "
+                                             "2048 2148 0"));
+        Player->Stop();
+        QCOMPARE(Notes.Finished(), 0);
+        VerifyClosed();
+    }
+
+    // Play during playback stops the old one silently and starts from the beginning.
+    void playDuringPlayback()
+    {
+        Sim->SetManual();
+        Configure("M", 4, 2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Sim->CompleteNext());
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), QByteArray("2048"));
+        QVERIFY(Player->Play(1));
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), QByteArray("2048"));
+        QCOMPARE(Q(TScript::Restarts()), QByteArray("TFFFFTFFF"));
+        QCOMPARE(Sim->OpenDevices(), 1);
+        QCOMPARE(Sim->Counts().Closes, 1);
+        QVERIFY(Sim->CompleteNext());
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), QByteArray("2048 2048"));
+    }
+
+    // A setter called during playback stops the player and frees everything, silently.
+    void setterStopsPlayback()
+    {
+        Sim->SetManual();
+        Configure("M", 4, 2048);
+        QVERIFY(Player->Play(1));
+        QCOMPARE(Player->SetBufferCount(3), 3);
+        VerifyClosed();
+        QCOMPARE(Notes.Count(), 0);
+    }
+
+    // Pause, Resume and Stop on a closed player touch nothing.
+    void controlsOnClosedPlayer()
+    {
+        Player->Pause();
+        Player->Resume();
+        Player->Stop();
+        QVERIFY(!Player->Paused());
+        QCOMPARE(Sim->Counts().Pauses + Sim->Counts().Restarts + Sim->Counts().Resets, 0);
+    }
+
+    // No buffer finishes while paused; Resume goes on; Stop while paused leaves a player
+    // whose next Play starts unpaused.
+    void pauseResumeStop()
+    {
+        Sim->SetManual();
+        Configure("M", 4, 2048);
+        QVERIFY(Player->Play(1));
+        Player->Pause();
+        QVERIFY(Player->Paused());
+        QVERIFY(!Sim->CompleteNext());
+        Player->Resume();
+        QVERIFY(!Player->Paused());
+        QVERIFY(Sim->CompleteNext());
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), QByteArray("2048"));
+        Player->Pause();
+        Player->Stop();
+        VerifyClosed();
+        QVERIFY(Player->Play(1));
+        QVERIFY(!Player->Paused());
+        QVERIFY(!Sim->Paused());
+        QVERIFY(Sim->CompleteNext());
+    }
+
+    // Buffers that the stop's reset returns raise no notification.
+    void noNotificationAfterStop()
+    {
+        Sim->SetManual();
+        Configure("M", 4, 2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Sim->CompleteNext());
+        Sim->WaitIdle();
+        Player->Stop();
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), QByteArray("2048"));
+        QCOMPARE(Sim->Counts().Resets, 1);
+        VerifyClosed();
+    }
+
+    void deviceFailures_data()
+    {
+        QTest::addColumn<QByteArray>("failure");
+        QTest::addColumn<bool>("played");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("open fails") << QByteArray("open") << false << 0;
+        QTest::newRow("first prepare fails") << QByteArray("prepare 0") << false << 0;
+        QTest::newRow("last prepare fails") << QByteArray("prepare 3") << false << 0;
+        QTest::newRow("write fails while priming") << QByteArray("write 1") << true << 1;
+        QTest::newRow("write fails in a refill") << QByteArray("write 5") << true << 5;
+    }
+
+    // A failed open or prepare makes Play return false holding nothing; a failed write
+    // stops the player silently. Either way the next Play works normally.
+    void deviceFailures()
+    {
+        QFETCH(QByteArray, failure);
+        QFETCH(bool, played);
+        QFETCH(int, writes);
+        Configure("M M M M M M M M E10", 4, 2048);
+        if (failure == "open") {
+            Sim->FailNextOpen();
+        } else if (failure.startsWith("prepare")) {
+            Sim->FailPrepare(failure.mid(8).toInt());
+        } else {
+            Sim->FailWrite(failure.mid(6).toInt());
+        }
+        QCOMPARE(Player->Play(1), played);
+        Sim->WaitIdle();
+        QCOMPARE(Sim->Counts().Writes, writes);
+        QCOMPARE(Notes.Finished(), 0);
+        VerifyClosed();
+        QCOMPARE(Sim->Counts().Prepares, Sim->Counts().Unprepares);
+
+        Notes.Clear();
+        Sim->ClearWrites();
+        TScript::Set("M E10");
+        QVERIFY(Player->Play(1));
+        QVERIFY(Notes.WaitFinished(1));
+        QCOMPARE(Q(Notes.Text()), QByteArray("0 2048 2058 2058!"));
+    }
+
+    // A handler of the finished notification may start the data again from the completion
+    // thread, or call Stop, which changes nothing.
+    void controlsFromFinishedNotification_data()
+    {
+        QTest::addColumn<bool>("replay");
+        QTest::newRow("Play again") << true;
+        QTest::newRow("Stop") << false;
+    }
+
+    void controlsFromFinishedNotification()
+    {
+        QFETCH(bool, replay);
+        TScript::Set("M E100");
+        int finished = 0;
+        Player->SetFormat(16, 1, 22050, &TScript::Fill, [&](std::int32_t Position, bool Finished) {
+            Notes.Add(Position, Finished);
+            if (Finished && ++finished == 1) {
+                if (replay) {
+                    QVERIFY(Player->Play(1));
+                } else {
+                    Player->Stop();
+                }
+            }
+        });
+        Player->SetBufferSize(2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Notes.WaitFinished(replay ? 2 : 1));
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), replay ? QByteArray("0 2048 2148 2148! 0 2048 2148 2148!")
+                                         : QByteArray("0 2048 2148 2148!"));
+        QCOMPARE(Q(TScript::Restarts()), replay ? QByteArray("TFTF") : QByteArray("TF"));
+        VerifyClosed();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayer)
+#include "tst_Player.moc"
