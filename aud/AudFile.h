@@ -1,8 +1,5 @@
 #pragma once
 
-// NOTE for the implementer of aud/: the public names here are the contract the window
-// codes against; the inside is yours.
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +14,8 @@ public:
     TAudFile(const TAudFile&) = delete;
     TAudFile& operator=(const TAudFile&) = delete;
 
-    // Opens an existing file for reading; false when it cannot be opened.
+    // Opens an existing file for reading; false when it cannot be opened, with errno
+    // telling why. A file that was open before is closed first.
     bool Open(const std::string& Path);
     // Closes the file, ignoring every error; does nothing when none is open.
     void Close() noexcept;
@@ -29,5 +27,8 @@ public:
     void Seek(std::int64_t Offset);
 
 private:
+    [[noreturn]] void Fail(const char* Action, int Error) const;
+
     int FHandle = -1;
+    std::string FPath;
 };

@@ -1,8 +1,5 @@
 #pragma once
 
-// NOTE for the implementer of aud/: the public names here are the contract the window
-// and the player code against; the inside is yours.
-
 #include <cstdint>
 
 class TAudFile;
@@ -13,4 +10,17 @@ void AudFillSetFile(TAudFile* File);
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
 // and decodes them into 16-bit mono samples in Buffer (at least 32768 bytes).
+//
+// Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
+// the call goes on where the previous one stopped. One call gathers up to 16384 codes
+// and writes that many samples from the start of Buffer, whatever Len asks for, so
+// Buffer must hold at least 32768 bytes (and at least Len bytes).
+//
+// Len holds the length asked for on entry. On return it holds the sum of the output
+// sizes the chunks read in this call declare, but never more than the length asked
+// for; bytes within it that no sample was decoded for are set to 0. The result is
+// frMore when that sum equals the length asked for, frEnd otherwise.
+//
+// Reads and positionings that fail, and a call with no file set, raise EInOutError;
+// nothing is written to Buffer then.
 std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart);

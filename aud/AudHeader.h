@@ -1,8 +1,5 @@
 #pragma once
 
-// NOTE for the implementer of aud/: the public names here are the contract the window
-// codes against; the inside is yours.
-
 #include <array>
 #include <cstdint>
 

@@ -1,0 +1,79 @@
+#include "aud/AudFile.h"
+
+#include "aud/InOutError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+TAudFile::~TAudFile()
+{
+    Close();
+}
+
+bool TAudFile::Open(const std::string& Path)
+{
+    Close();
+    // Opened non-blocking so that naming a FIFO without a writer cannot hang the
+    // caller; reads are blocking again afterwards, as for any regular file.
+    int Handle;
+    do {
+        Handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (Handle < 0 && errno == EINTR);
+    if (Handle < 0)
+        return false;
+    const int StatusFlags = ::fcntl(Handle, F_GETFL);
+    if (StatusFlags >= 0)
+        ::fcntl(Handle, F_SETFL, StatusFlags & ~O_NONBLOCK);
+    FHandle = Handle;
+    FPath = Path;
+    return true;
+}
+
+void TAudFile::Close() noexcept
+{
+    if (FHandle < 0)
+        return;
+    // Linux releases the descriptor even when close() reports EINTR, so it is never
+    // retried: a retry could close a descriptor another thread has just been given.
+    ::close(FHandle);
+    FHandle = -1;
+    FPath.clear();
+}
+
+std::size_t TAudFile::Read(void* Data, std::size_t Count)
+{
+    if (FHandle < 0)
+        Fail("read", EBADF);
+    auto* Next = static_cast<char*>(Data);
+    std::size_t Done = 0;
+    // read() may return fewer bytes than asked before the end (pipes, signals), so
+    // keep going until the count is complete or the file has ended.
+    while (Done < Count) {
+        const ssize_t Got = ::read(FHandle, Next + Done, Count - Done);
+        if (Got > 0)
+            Done += static_cast<std::size_t>(Got);
+        else if (Got == 0)
+            break;
+        else if (errno != EINTR)
+            Fail("read", errno);
+    }
+    return Done;
+}
+
+void TAudFile::Seek(std::int64_t Offset)
+{
+    if (FHandle < 0)
+        Fail("position", EBADF);
+    if (::lseek(FHandle, static_cast<off_t>(Offset), SEEK_SET) < 0)
+        Fail("position", errno);
+}
+
+void TAudFile::Fail(const char* Action, int Error) const
+{
+    if (FHandle < 0)
+        throw EInOutError(std::string("Cannot ") + Action + " the sound file: no file is open");
+    throw EInOutError(std::string("Cannot ") + Action + " the sound file \"" + FPath
+                      + "\": " + std::generic_category().message(Error));
+}

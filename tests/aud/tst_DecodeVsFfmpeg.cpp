@@ -1,0 +1,174 @@
+// Our decoding against FFmpeg's, an independent decoder of the same files. FFmpeg
+// computes each difference as ((2m+1)*step)>>3, which can be one larger than ours, so
+// the samples drift apart slowly; the change from one sample to the next, however,
+// must agree closely wherever neither decoder clamps.
+
+#include "ToolRunner.h"
+
+#include "aud/AudFile.h"
+#include "aud/AudHeader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<std::int16_t> Samples(const QByteArray& Bytes)
+{
+    std::vector<std::int16_t> Result(static_cast<std::size_t>(Bytes.size() / 2));
+    std::memcpy(Result.data(), Bytes.constData(), 2 * Result.size()); // both little-endian
+    return Result;
+}
+
+bool AtLimit(std::int16_t Sample)
+{
+    return Sample == -32768 || Sample == 32767;
+}
+
+QString RealFilesDir()
+{
+    return QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld");
+}
+
+} // namespace
+
+class TestDecodeVsFfmpeg : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    // A file FFmpeg made decodes completely and follows FFmpeg's own decoding.
+    void FfmpegMadeFile();
+    // Real game files decode completely and follow FFmpeg's decoding.
+    void RealGameFiles_data();
+    void RealGameFiles();
+
+private:
+    QByteArray FfmpegDecoding(const QStringList& Paths);
+    void CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut);
+
+    QTemporaryDir FDir;
+    QString FFfmpeg;
+    QHash<QString, QByteArray> FRealDecoded; // FFmpeg's decoding of each real file
+};
+
+void TestDecodeVsFfmpeg::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+    FFfmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (FFfmpeg.isEmpty())
+        QSKIP("ffmpeg is not installed");
+
+    // One FFmpeg process for all real files: its start-up dominates their decoding.
+    QStringList Paths;
+    for (const QString& Name : QDir(RealFilesDir()).entryList({QStringLiteral("*.aud")}, QDir::Files))
+        Paths << QDir(RealFilesDir()).filePath(Name);
+    if (!Paths.isEmpty())
+        FfmpegDecoding(Paths);
+}
+
+// Decodes the files with FFmpeg in one run, keeping each result in FRealDecoded, and
+// returns the decoding of the first.
+QByteArray TestDecodeVsFfmpeg::FfmpegDecoding(const QStringList& Paths)
+{
+    QStringList Arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    for (const QString& Path : Paths)
+        Arguments << QStringLiteral("-f") << QStringLiteral("wsaud") << QStringLiteral("-i") << Path;
+    for (qsizetype I = 0; I < Paths.size(); ++I)
+        Arguments << QStringLiteral("-map") << QStringLiteral("%1:a").arg(I) << QStringLiteral("-f")
+                  << QStringLiteral("s16le") << FDir.filePath(QStringLiteral("ffmpeg-%1.raw").arg(I));
+    const TToolRun Run = RunTool(FFfmpeg, Arguments);
+    if (!Run.Finished || Run.ExitCode != 0)
+        qWarning("ffmpeg failed: %s", Run.Err.constData());
+    for (qsizetype I = 0; I < Paths.size(); ++I) {
+        QFile Raw(FDir.filePath(QStringLiteral("ffmpeg-%1.raw").arg(I)));
+        FRealDecoded[Paths[I]] = Raw.open(QIODevice::ReadOnly) ? Raw.readAll() : QByteArray();
+    }
+    return FRealDecoded.value(Paths.first());
+}
+
+void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut)
+{
+    TAudFile File;
+    QVERIFY(File.Open(Path.toStdString()));
+    AudHeader Header;
+    QVERIFY(ReadAudHeader(File, Header));
+
+    const TToolRun Ours = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
+    QVERIFY2(!FfmpegOut.isEmpty(), "FFmpeg decoded nothing");
+
+    const std::vector<std::int16_t> Mine = Samples(Ours.Out);
+    const std::vector<std::int16_t> Other = Samples(FfmpegOut);
+    QCOMPARE(qsizetype(Mine.size()), qsizetype(Header.OutputSize / 2));
+    // FFmpeg decodes every code of the last chunk, which may be one sample more or
+    // less than the chunk declares.
+    QVERIFY2(qAbs(qsizetype(Mine.size()) - qsizetype(Other.size())) <= 1,
+             qPrintable(QStringLiteral("%1 samples here, %2 from FFmpeg").arg(Mine.size()).arg(Other.size())));
+
+    const std::size_t Common = std::min(Mine.size(), Other.size());
+    std::size_t Compared = 0;
+    std::int16_t MinePrevious = 0;
+    std::int16_t OtherPrevious = 0;
+    for (std::size_t I = 0; I < Common; ++I) {
+        if (!AtLimit(Mine[I]) && !AtLimit(Other[I])) {
+            const int Change = Mine[I] - MinePrevious;
+            const int OtherChange = Other[I] - OtherPrevious;
+            if (qAbs(Change - OtherChange) > 2)
+                QFAIL(qPrintable(QStringLiteral("sample %1: change %2 here, %3 in FFmpeg")
+                                     .arg(I).arg(Change).arg(OtherChange)));
+            ++Compared;
+        }
+        MinePrevious = Mine[I];
+        OtherPrevious = Other[I];
+    }
+    // Almost every sample is compared; a file that clamps throughout would prove nothing.
+    QVERIFY(Common > 0);
+    QVERIFY(Compared * 10 >= Common * 9);
+}
+
+void TestDecodeVsFfmpeg::FfmpegMadeFile()
+{
+    // Eight seconds at 22050 Hz: a rising sweep, a loud low tone that reaches the limits,
+    // noise bursts and silence, so that the step index wanders over its whole range.
+    const QString Signal = QStringLiteral(
+        "aevalsrc=exprs='if(lt(t,3), 0.7*sin(2*PI*(100+700*t)*t),"
+        " if(lt(t,5), 1.2*sin(2*PI*60*t), if(lt(t,7), 0.5*(random(0)-0.5)*gt(mod(t,0.5),0.25), 0)))'"
+        ":s=22050:d=8");
+    const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made.aud"));
+    const TToolRun Make = RunTool(FFfmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), Signal,
+                                            QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                                            QStringLiteral("adpcm_ima_ws"), QStringLiteral("-f"), QStringLiteral("wsaud"),
+                                            Path});
+    QVERIFY2(Make.Finished && Make.ExitCode == 0, Make.Err.constData());
+    CompareWithFfmpeg(Path, FfmpegDecoding({Path}));
+}
+
+void TestDecodeVsFfmpeg::RealGameFiles_data()
+{
+    QTest::addColumn<QString>("Path");
+    const QStringList Names = QDir(RealFilesDir()).entryList({QStringLiteral("*.aud")}, QDir::Files, QDir::Name);
+    if (Names.isEmpty())
+        QTest::newRow("no real files here") << QString();
+    for (const QString& Name : Names)
+        QTest::newRow(qPrintable(Name)) << QDir(RealFilesDir()).filePath(Name);
+}
+
+void TestDecodeVsFfmpeg::RealGameFiles()
+{
+    QFETCH(QString, Path);
+    if (Path.isEmpty())
+        QSKIP("the real game files are not present");
+    CompareWithFfmpeg(Path, FRealDecoded.value(Path));
+}
+
+QTEST_GUILESS_MAIN(TestDecodeVsFfmpeg)
+#include "tst_DecodeVsFfmpeg.moc"

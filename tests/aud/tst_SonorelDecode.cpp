@@ -1,0 +1,77 @@
+#include "AudFixture.h"
+#include "ToolRunner.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSonorelDecode : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    // The raw output is the first Len bytes of each call; --calls lists the calls.
+    void WritesWhatEachCallReturns();
+    // Files that cannot be decoded give a clear message, no output and a failure status.
+    void RefusesWithMessage_data();
+    void RefusesWithMessage();
+
+private:
+    QTemporaryDir FDir;
+};
+
+void TestSonorelDecode::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+}
+
+void TestSonorelDecode::WritesWhatEachCallReturns()
+{
+    std::vector<AudFixture::TChunk> Chunks = AudFixture::FullChunks(20);
+    Chunks.push_back({100, 402, -1}); // declares one sample more than its codes give
+    const AudFixture::TStream Stream = AudFixture::Stream(Chunks, 5);
+    const QString Path = FDir.filePath(QStringLiteral("tool.aud"));
+    QVERIFY(AudFixture::WriteFile(Path, AudFixture::Header() + Stream.Bytes));
+
+    const TToolRun Calls = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--calls"), Path});
+    QVERIFY2(Calls.Finished && Calls.ExitCode == 0, Calls.Err.constData());
+    QCOMPARE(Calls.Out, QByteArrayLiteral("frMore 32768\nfrEnd 8594\n"));
+
+    const TToolRun Raw = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    QVERIFY2(Raw.Finished && Raw.ExitCode == 0, Raw.Err.constData());
+    QCOMPARE(Raw.Out, AudFixture::Decoded(Stream.Codes) + QByteArray(2, '\0'));
+}
+
+void TestSonorelDecode::RefusesWithMessage_data()
+{
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QByteArray>("Contents"); // written to the file named "bad.aud"
+    QTest::addColumn<QString>("Message");
+
+    const QString Bad = FDir.filePath(QStringLiteral("bad.aud"));
+    const QByteArray Chunks = AudFixture::Stream(AudFixture::FullChunks(1)).Bytes;
+    QTest::newRow("file does not exist") << QStringList{FDir.filePath(QStringLiteral("missing.aud"))} << QByteArray()
+                                         << QStringLiteral("cannot open");
+    QTest::newRow("shorter than a header") << QStringList{Bad} << AudFixture::Header().left(11)
+                                           << QStringLiteral("too short");
+    QTest::newRow("header refused") << QStringList{Bad} << AudFixture::Header(0, 1) + Chunks
+                                    << QStringLiteral("Unknown AUD format!");
+    QTest::newRow("a directory") << QStringList{FDir.path()} << QByteArray() << QStringLiteral("Is a directory");
+    QTest::newRow("no file named") << QStringList{QStringLiteral("--calls")} << QByteArray() << QStringLiteral("usage");
+}
+
+void TestSonorelDecode::RefusesWithMessage()
+{
+    QFETCH(QStringList, Arguments);
+    QFETCH(QByteArray, Contents);
+    QFETCH(QString, Message);
+    QVERIFY(AudFixture::WriteFile(FDir.filePath(QStringLiteral("bad.aud")), Contents));
+
+    const TToolRun Run = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), Arguments);
+    QVERIFY(Run.Finished);
+    QVERIFY(Run.ExitCode != 0);
+    QVERIFY(Run.Out.isEmpty());
+    QVERIFY2(QString::fromUtf8(Run.Err).contains(Message), Run.Err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestSonorelDecode)
+#include "tst_SonorelDecode.moc"
