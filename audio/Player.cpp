@@ -28,9 +28,9 @@
 // notification opens a new device from there; its completions wait on the completion
 // thread until the current one returns.
 //
-// Play primes the ring with the device paused and restarts it when all buffers are
-// written, so no completion can run while the owner's thread is still filling: the
-// priming and the refills never run at the same time.
+// Play primes the ring with the device paused and restarts it, holding FIdle, when all
+// buffers are written, so no completion can run while the owner's thread is still
+// filling: the priming and the refills never run at the same time.
 //
 // When the owner stops while the completion thread is finishing the playback by itself,
 // the owner's Stop finds FActive already clear and waits for FIdle, that is for that stop
@@ -123,8 +123,17 @@ bool TPlayer::Play(std::int32_t Loops)
     for (std::int32_t i = 0; i < FBufferCount; ++i) {
         FeedNext();
     }
+    // Under the idle token: once restarted, buffers may finish and the playback may end
+    // and close the device on the completion thread before the restart call returns.
+    const bool inside = InsideCompletion == this;
+    if (!inside) {
+        AcquireIdle();
+    }
     if (FActive.load()) {
         waveOutRestart(FWaveOut);
+    }
+    if (!inside) {
+        ReleaseIdle();
     }
     return true;
 }

@@ -18,6 +18,8 @@ class TSimDevice;
 
 // Lock order: FLock before the completion thread's own lock. Nothing waits for the
 // completion thread while holding FLock, because callbacks call back into the devices.
+// Devices notify Changed while still holding the lock: once it is released a callback may
+// close and destroy the device.
 struct TSimWaveBackend::TState {
     std::mutex Lock;
     std::condition_variable Changed; // queue sizes or the pacing changed
@@ -90,8 +92,8 @@ public:
                 }
                 FQueue.Push(Header);
             }
+            S->Changed.notify_all();
         }
-        S->Changed.notify_all();
         return MMSYSERR_NOERROR;
     }
 
@@ -118,8 +120,8 @@ public:
                     FinishAllLocked();
                 }
             }
+            S->Changed.notify_all();
         }
-        S->Changed.notify_all();
         return MMSYSERR_NOERROR;
     }
 
