@@ -16,15 +16,26 @@ ERegistryException StoreError(const char* Format, const QString& Name)
     return ERegistryException(QString::fromUtf8(Format).arg(Name).toStdString());
 }
 
-// An INI file hands every value back as text; an integer is one written in decimal
-// digits with an optional sign.
+// Read from the file, a value is text: an integer is one written in decimal digits with
+// an optional sign. A value this process wrote may come back from QSettings' cache still
+// as the integer it was.
 bool ToInteger(const QVariant& Value, qlonglong& Number)
 {
-    if (Value.typeId() != QMetaType::QString && Value.typeId() != QMetaType::QByteArray)
-        return false;
     bool Ok = false;
-    Number = Value.toString().toLongLong(&Ok, 10);
-    return Ok;
+    switch (Value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        Number = Value.toLongLong(&Ok);
+        return Ok;
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        Number = Value.toString().toLongLong(&Ok, 10);
+        return Ok;
+    default:
+        return false;
+    }
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+#include "app/TimeText.h"
+
+#include <QTest>
+
+#include <limits>
+
+class TestTimeText : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Byte counts become minutes, seconds and hundredths, each part counting complete
+    // units only and padded to two digits.
+    void timeText_data();
+    void timeText();
+    // Padding puts zeros in front up to the width and leaves longer texts alone.
+    void padZeros_data();
+    void padZeros();
+};
+
+void TestTimeText::timeText_data()
+{
+    QTest::addColumn<qint32>("Bytes");
+    QTest::addColumn<QString>("Text");
+    QTest::newRow("nothing") << 0 << QStringLiteral("00:00,00");
+    QTest::newRow("one byte short of a hundredth") << 440 << QStringLiteral("00:00,00");
+    QTest::newRow("one hundredth") << 441 << QStringLiteral("00:00,01");
+    QTest::newRow("one second") << 44100 << QStringLiteral("00:01,00");
+    QTest::newRow("one and a half seconds, never rounded up") << 66150 << QStringLiteral("00:01,50");
+    QTest::newRow("one byte short of two seconds") << 88199 << QStringLiteral("00:01,99");
+    QTest::newRow("one minute") << 2646000 << QStringLiteral("01:00,00");
+    QTest::newRow("59.99 seconds") << 2645999 << QStringLiteral("00:59,99");
+    QTest::newRow("100 minutes: minutes have no limit") << 264600000 << QStringLiteral("100:00,00");
+    QTest::newRow("largest count") << std::numeric_limits<qint32>::max() << QStringLiteral("811:35,77");
+    QTest::newRow("negative count from a 2 GiB header") << std::numeric_limits<qint32>::min()
+                                                        << QStringLiteral("00:00,00");
+    QTest::newRow("minus one") << -1 << QStringLiteral("00:00,00");
+}
+
+void TestTimeText::timeText()
+{
+    QFETCH(qint32, Bytes);
+    QFETCH(QString, Text);
+    QCOMPARE(TimeText(Bytes), Text);
+}
+
+void TestTimeText::padZeros_data()
+{
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<int>("Width");
+    QTest::addColumn<QString>("Padded");
+    QTest::newRow("empty") << QString() << 2 << QStringLiteral("00");
+    QTest::newRow("one digit") << QStringLiteral("7") << 2 << QStringLiteral("07");
+    QTest::newRow("exactly wide") << QStringLiteral("42") << 2 << QStringLiteral("42");
+    QTest::newRow("wider than asked") << QStringLiteral("123") << 2 << QStringLiteral("123");
+    QTest::newRow("width zero") << QStringLiteral("5") << 0 << QStringLiteral("5");
+    QTest::newRow("wide width") << QStringLiteral("5") << 255 << QString(254, u'0') + u'5';
+}
+
+void TestTimeText::padZeros()
+{
+    QFETCH(QString, Text);
+    QFETCH(int, Width);
+    QFETCH(QString, Padded);
+    QCOMPARE(PadZeros(Text, static_cast<std::uint8_t>(Width)), Padded);
+}
+
+QTEST_APPLESS_MAIN(TestTimeText)
+#include "tst_timetext.moc"
