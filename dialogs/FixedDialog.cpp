@@ -53,11 +53,19 @@ void TFixedDialog::setVisible(bool Visible)
 {
     // QDialog centres itself over its parent at every showing unless it has been moved
     // explicitly; placing it once here keeps it where it was at later showings.
-    if (Visible && !FPlaced) {
+    const bool FirstShowing = Visible && !FPlaced;
+    if (FirstShowing) {
         FPlaced = true;
         move(CentredTopLeft(frameGeometry().size(), CentringArea()));
     }
     QDialog::setVisible(Visible);
+    // The frame is often known only once the window is on the screen; centre again
+    // with it.
+    if (FirstShowing && isVisible()) {
+        const QPoint Centred = CentredTopLeft(frameGeometry().size(), CentringArea());
+        if (Centred != pos())
+            move(Centred);
+    }
 }
 
 void TFixedDialog::showEvent(QShowEvent* Event)

@@ -1,0 +1,131 @@
+#include "app/ProgramObjects.h"
+#include "app/Unit2.h"
+#include "dialogs/About.h"
+#include "dialogs/FileInfoUnit.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// A 12-byte AUD header: frequency, data size, output size (little-endian), flags,
+// compression.
+std::array<std::uint8_t, AudHeaderSize> HeaderBytes(std::uint16_t Frequency, std::uint32_t DataSize,
+                                                    std::uint32_t OutputSize, std::uint8_t Flags,
+                                                    std::uint8_t Compression)
+{
+    std::array<std::uint8_t, AudHeaderSize> Bytes{};
+    Bytes[0] = std::uint8_t(Frequency);
+    Bytes[1] = std::uint8_t(Frequency >> 8);
+    for (int I = 0; I < 4; ++I) {
+        Bytes[2 + I] = std::uint8_t(DataSize >> (8 * I));
+        Bytes[6 + I] = std::uint8_t(OutputSize >> (8 * I));
+    }
+    Bytes[10] = Flags;
+    Bytes[11] = Compression;
+    return Bytes;
+}
+
+// What the File information dialog showed while it was open.
+struct TShown {
+    QString Frequency, Type, Compression, DataSize, OutputSize;
+    bool AllFit = true; // every caption as wide as its text
+};
+
+} // namespace
+
+class TestInformation1Click : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { CreateForms({}); }
+    void cleanup() { DestroyForms(); }
+
+    void captions_data()
+    {
+        QTest::addColumn<quint16>("Frequency");
+        QTest::addColumn<quint32>("DataSize");
+        QTest::addColumn<quint32>("OutputSize");
+        QTest::addColumn<quint8>("Flags");
+        QTest::addColumn<quint8>("Compression");
+        QTest::addColumn<QString>("FrequencyText");
+        QTest::addColumn<QString>("DataSizeText");
+        QTest::addColumn<QString>("OutputSizeText");
+        QTest::newRow("usual file") << quint16(22050) << 44100u << 176400u << quint8(0) << quint8(99)
+                                    << "22050 Hz" << "44100 Bytes" << "176400 Bytes";
+        QTest::newRow("frequency 0, sizes 0") << quint16(0) << 0u << 0u << quint8(0) << quint8(99)
+                                              << "0 Hz" << "0 Bytes" << "0 Bytes";
+        QTest::newRow("frequency 65535") << quint16(65535) << 1u << 2u << quint8(0) << quint8(99)
+                                         << "65535 Hz" << "1 Bytes" << "2 Bytes";
+        QTest::newRow("output size all bits set") << quint16(8000) << 2147483648u << 0xFFFFFFFFu
+                                                  << quint8(0) << quint8(99)
+                                                  << "8000 Hz" << "-2147483648 Bytes" << "-1 Bytes";
+        QTest::newRow("data size all bits set") << quint16(8000) << 0xFFFFFFFFu << 2147483648u
+                                                << quint8(0) << quint8(99)
+                                                << "8000 Hz" << "-1 Bytes" << "-2147483648 Bytes";
+        QTest::newRow("accepted for its flags, other compression") << quint16(11025) << 7u << 9u
+                                                                   << quint8(2) << quint8(1)
+                                                                   << "11025 Hz" << "7 Bytes" << "9 Bytes";
+    }
+
+    // The dialog shows the header's frequency unsigned and its two sizes as signed
+    // 32-bit numbers, each caption whole; Flags and Compression change nothing shown.
+    void captions()
+    {
+        QFETCH(quint16, Frequency);
+        QFETCH(quint32, DataSize);
+        QFETCH(quint32, OutputSize);
+        QFETCH(quint8, Flags);
+        QFETCH(quint8, Compression);
+        QFETCH(QString, FrequencyText);
+        QFETCH(QString, DataSizeText);
+        QFETCH(QString, OutputSizeText);
+        Mainform->Header = AudHeaderFromBytes(HeaderBytes(Frequency, DataSize, OutputSize, Flags, Compression));
+
+        TShown Shown;
+        QTimer::singleShot(0, FileInfoForm, [&Shown] {
+            for (QLabel* Caption : {FileInfoForm->FrequencyText, FileInfoForm->TypeText,
+                                    FileInfoForm->CompressionText, FileInfoForm->DataSizeText,
+                                    FileInfoForm->OutputSizeText})
+                Shown.AllFit = Shown.AllFit
+                               && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
+            Shown.Frequency = FileInfoForm->FrequencyText->text();
+            Shown.Type = FileInfoForm->TypeText->text();
+            Shown.Compression = FileInfoForm->CompressionText->text();
+            Shown.DataSize = FileInfoForm->DataSizeText->text();
+            Shown.OutputSize = FileInfoForm->OutputSizeText->text();
+            FileInfoForm->OKBtn->click();
+        });
+        Mainform->Information1Click(Mainform->Information1);
+
+        QVERIFY(!FileInfoForm->isVisible());
+        QCOMPARE(Shown.Frequency, FrequencyText);
+        QCOMPARE(Shown.DataSize, DataSizeText);
+        QCOMPARE(Shown.OutputSize, OutputSizeText);
+        QCOMPARE(Shown.Type, QStringLiteral("16 bit, Mono"));
+        QCOMPARE(Shown.Compression, QStringLiteral("IMA ADPCM"));
+        QVERIFY(Shown.AllFit);
+    }
+
+    // Opening the File information dialog is taking over: a command-line file no
+    // longer ends the program. The About box leaves that as it is.
+    void closeWhenDone()
+    {
+        CloseWhenDone = true;
+        QTimer::singleShot(0, AboutBox, [] { AboutBox->OKBtn->click(); });
+        Mainform->Info1Click(Mainform->Info1);
+        QVERIFY(CloseWhenDone);
+
+        QTimer::singleShot(0, FileInfoForm, [] { FileInfoForm->OKBtn->click(); });
+        Mainform->Information1Click(Mainform->Information1);
+        QVERIFY(!CloseWhenDone);
+    }
+};
+
+QTEST_MAIN(TestInformation1Click)
+#include "tst_information1click.moc"
