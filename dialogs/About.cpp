@@ -1,5 +1,6 @@
 #include "dialogs/About.h"
 
+#include "dialogs/Bevel.h"
 #include "dialogs/ClickLabel.h"
 #include "dialogs/ProgramCursors.h"
 #include "resources/ResourcePaths.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -65,8 +65,7 @@ TAboutBox::TAboutBox(QWidget* Parent)
     // Made from the bottom up: each widget is drawn over those made before it.
     Image1 = AddBackground();
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Bevel1 = new TBevel(this);
     Bevel1->setGeometry(8, 8, 265, 150);
 
     Label5 = AddLabel(QStringLiteral("WWW:"), 22, 131);

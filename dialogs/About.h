@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-class QFrame;
+class TBevel;
 class QLabel;
 class QPushButton;
 class TClickLabel;
@@ -39,7 +39,7 @@ public:
     static QString WebPage();
 
     QLabel* Image1 = nullptr;      // the paper, stretched under everything
-    QFrame* Bevel1 = nullptr;
+    TBevel* Bevel1 = nullptr;
     QPushButton* OKBtn = nullptr;  // "Ok", default button, closes with Accepted
     QLabel* Label5 = nullptr;      // "WWW:"
     QLabel* Label4 = nullptr;      // "eMail:"

@@ -1,6 +1,7 @@
 #include "dialogs/FileInfoUnit.h"
 
-#include <QFrame>
+#include "dialogs/Bevel.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -12,8 +13,7 @@ TFileInfoForm::TFileInfoForm(QWidget* Parent)
     // Made from the bottom up: each widget is drawn over those made before it.
     Image1 = AddBackground();
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Bevel1 = new TBevel(this);
     Bevel1->setGeometry(8, 8, 257, 129);
 
     FrequencyLabel = AddLabel(QStringLiteral("Frequency:"), 24, 24);

@@ -2,7 +2,7 @@
 
 #include "dialogs/FixedDialog.h"
 
-class QFrame;
+class TBevel;
 class QLabel;
 class QPushButton;
 
@@ -13,7 +13,7 @@ class TFileInfoForm : public TFixedDialog {
 public:
     explicit TFileInfoForm(QWidget* Parent = nullptr);
 
-    QFrame* Bevel1 = nullptr;
+    TBevel* Bevel1 = nullptr;
     QLabel* FrequencyLabel = nullptr;  // "Frequency:"
     QLabel* TypeLabel = nullptr;       // "Type:"
     QLabel* DataSizeLabel = nullptr;   // "Data size:"

@@ -21,7 +21,12 @@ TFixedDialog::TFixedDialog(QWidget* Parent, QSize ClientSize, const QString& Cap
 {
     setWindowTitle(Caption);
     setFixedSize(ClientSize);
+    // The classic dialog font where it is installed, else a font of the same build,
+    // else the desktop's own sans-serif.
     QFont DialogFont = font();
+    DialogFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                            QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                            QStringLiteral("Nimbus Sans"), font().family()});
     DialogFont.setPixelSize(11);
     setFont(DialogFont);
     // Button face under everything; the paper covers it, but it shows while the paper

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Takes the screenshots of the File information dialog and the About box on a private
+# X server (Xvfb) and writes them to docs/screenshots/.
+#   scripts/screenshot-dialogs.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+[ -f "$build/build.ninja" ] || [ -f "$build/Makefile" ] || cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target sonorel-dialog-shots -j 2 >/dev/null
+mkdir -p docs/screenshots
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  env QT_QPA_PLATFORM=xcb "$build/tests/dialogs/sonorel-dialog-shots" docs/screenshots
+echo "written: docs/screenshots/file-information.png docs/screenshots/about-box.png"
