@@ -1,0 +1,134 @@
+#include "PulseServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+bool ServerAnswers()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+}
+
+QString Script() { return QStringLiteral(SONOREL_SOURCE_DIR "/scripts/pulse-server.sh"); }
+
+} // namespace
+
+TPulseServer::~TPulseServer() { Stop(); }
+
+bool TPulseServer::Start()
+{
+    FAddress = qEnvironmentVariable("PULSE_SERVER");
+    if (!FAddress.isEmpty()) {
+        if (ServerAnswers()) {
+            return true;
+        }
+        FError = QStringLiteral("no sound server answers at PULSE_SERVER=") + FAddress;
+        return false;
+    }
+    FDir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/sonorel-pulse-XXXXXX"));
+    QProcess script;
+    script.start(QStringLiteral("bash"), {Script(), QStringLiteral("start"), FDir->path() + QStringLiteral("/pulse")});
+    if (!script.waitForFinished(30000) || script.exitCode() != 0) {
+        FError = QStringLiteral("could not start a private sound server: ") +
+                 QString::fromUtf8(script.readAllStandardError());
+        Stop();
+        return false;
+    }
+    FAddress = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+    qputenv("PULSE_SERVER", FAddress.toUtf8());
+    return true;
+}
+
+bool TPulseServer::UseExactSink()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                 QStringLiteral("sink_name=sonorel_exact_sink"), QStringLiteral("rate=22050"),
+                 QStringLiteral("channels=1"), QStringLiteral("format=s16le"), QStringLiteral("norewinds=1")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) {
+        FError = QStringLiteral("could not load a null sink: ") + QString::fromUtf8(pactl.readAllStandardError());
+        return false;
+    }
+    FExactModule = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    qputenv("PULSE_SINK", "sonorel_exact_sink");
+    return true;
+}
+
+void TPulseServer::Stop()
+{
+    if (!FExactModule.isEmpty()) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), FExactModule});
+        pactl.waitForFinished(5000);
+        qunsetenv("PULSE_SINK");
+        FExactModule.clear();
+    }
+    if (FDir) {
+        QProcess script;
+        script.start(QStringLiteral("bash"), {Script(), QStringLiteral("stop"), FDir->path() + QStringLiteral("/pulse")});
+        script.waitForFinished(30000);
+        qunsetenv("PULSE_SERVER");
+        FDir.reset();
+    }
+}
+
+TSinkRecorder::~TSinkRecorder()
+{
+    if (FParec.state() != QProcess::NotRunning) {
+        FParec.kill();
+        FParec.waitForFinished(5000);
+    }
+}
+
+bool TSinkRecorder::Start(const QString& Source)
+{
+    QString source = Source;
+    if (source.isEmpty()) {
+        const QString sink = qEnvironmentVariable("PULSE_SINK");
+        source = (sink.isEmpty() ? QStringLiteral("sonorel_sink") : sink) + QStringLiteral(".monitor");
+    }
+    FFile = FDir.path() + QStringLiteral("/sink.raw");
+    FParec.setStandardOutputFile(FFile);
+    FParec.start(QStringLiteral("parec"),
+                 {QStringLiteral("-d"), source, QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                  QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    if (!FParec.waitForStarted(5000)) {
+        return false;
+    }
+    return WaitForMore(1);
+}
+
+qint64 TSinkRecorder::Size() const { return QFileInfo(FFile).size(); }
+
+bool TSinkRecorder::WaitForMore(qint64 Bytes)
+{
+    const qint64 target = Size() + Bytes;
+    QDeadlineTimer deadline(10000);
+    while (Size() < target) {
+        if (deadline.hasExpired() || FParec.state() == QProcess::NotRunning) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QByteArray TSinkRecorder::Stop()
+{
+    FParec.terminate();
+    if (!FParec.waitForFinished(5000)) {
+        FParec.kill();
+        FParec.waitForFinished(5000);
+    }
+    QFile file(FFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// Helpers for tests that play through a real sound server (Qt Core only).
+//
+// TPulseServer makes sure a PulseAudio server is there: it uses the one PULSE_SERVER names
+// (./test.sh starts a private one and exports it), or else starts a private server of its
+// own with scripts/pulse-server.sh (a null sink "sonorel_sink" at 22050 Hz mono s16le as
+// the default sink) and points PULSE_SERVER at it for this process and its children,
+// until Stop() or destruction.
+//
+// The sink the tests record must not rewind: PulseAudio's null sink rewinds when a stream
+// starts or resumes, and its monitor then loses the first milliseconds of the sound,
+// although they were played. UseExactSink() loads a null sink of its own that never
+// rewinds (22050 Hz mono s16le) and makes it the default sink of this process and its
+// children through PULSE_SINK; Stop() unloads it.
+//
+// TSinkRecorder records what reaches the sink (PULSE_SINK's, else "sonorel_sink"), through parec on the sink's monitor, into a
+// temporary file, and hands the bytes over at Stop(). The null sink's monitor delivers
+// silence while nothing plays, so a recording grows steadily from Start() on.
+//
+//     TPulseServer server;
+//     QVERIFY2(server.Start(), qPrintable(server.Error()));
+//     QVERIFY2(server.UseExactSink(), qPrintable(server.Error()));
+//     TSinkRecorder recorder;
+//     QVERIFY(recorder.Start());
+//     ... play ...
+//     recorder.WaitForMore(22050);            // let the tail arrive (0.5 s of mono s16)
+//     const QByteArray pcm = recorder.Stop(); // s16le, 22050 Hz, 1 channel
+//
+// Link the target sonorel_testpulse; from a tests/<folder>/CMakeLists.txt:
+//     if(NOT TARGET sonorel_testpulse)
+//       add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/../common ${CMAKE_BINARY_DIR}/tests/common)
+//     endif()
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TPulseServer {
+public:
+    TPulseServer() = default;
+    ~TPulseServer();
+    TPulseServer(const TPulseServer&) = delete;
+    TPulseServer& operator=(const TPulseServer&) = delete;
+
+    // True when a server answers (the one named by PULSE_SERVER, or one started here).
+    bool Start();
+    // Loads a null sink that never rewinds and points PULSE_SINK at it.
+    bool UseExactSink();
+    void Stop();
+
+    QString Address() const { return FAddress; }
+    bool StartedHere() const { return FDir != nullptr; }
+    QString Error() const { return FError; }
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FAddress;
+    QString FError;
+    QString FExactModule;
+};
+
+class TSinkRecorder {
+public:
+    TSinkRecorder() = default;
+    ~TSinkRecorder();
+    TSinkRecorder(const TSinkRecorder&) = delete;
+    TSinkRecorder& operator=(const TSinkRecorder&) = delete;
+
+    // Starts parec on Source and returns once the first bytes have arrived.
+    bool Start(const QString& Source = {});
+    // Bytes recorded so far.
+    qint64 Size() const;
+    // Waits until Bytes more than now have been recorded (false after 10 s without).
+    bool WaitForMore(qint64 Bytes);
+    // Stops recording and returns everything recorded.
+    QByteArray Stop();
+
+private:
+    QTemporaryDir FDir;
+    QProcess FParec;
+    QString FFile;
+};
