@@ -9,14 +9,21 @@
 
 Only the Python standard library is used (PNG = zlib + struct), and every pixel is
 computed here, so running the script again gives the same bytes.
+
+    make-resources.py [OUTPUT_DIR]      (default: this script's directory)
+    make-resources.py --check           draws into a scratch directory and exits 1 when
+                                        a committed picture differs from the drawing
 """
 
 import math
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+OUTPUT_DIR = HERE
+FILES = ('icon.svg', 'icon-32.png', 'icon-16.png', 'paper.png', 'handcursor.png')
 
 
 # --- PNG writing --------------------------------------------------------------------
@@ -42,7 +49,7 @@ def write_indexed_png(name, pixels, palette, transparent=(), palette_size=None):
         data += _chunk(b'tRNS', bytes(0 if i in transparent else 255 for i in range(last + 1)))
     data += _chunk(b'IDAT', zlib.compress(raw, 9))
     data += _chunk(b'IEND', b'')
-    with open(os.path.join(HERE, name), 'wb') as f:
+    with open(os.path.join(OUTPUT_DIR, name), 'wb') as f:
         f.write(data)
 
 
@@ -192,7 +199,7 @@ def write_icon_svg():
         ' </g>',
         '</svg>',
         ''])
-    with open(os.path.join(HERE, 'icon.svg'), 'w') as f:
+    with open(os.path.join(OUTPUT_DIR, 'icon.svg'), 'w') as f:
         f.write(svg)
 
 
@@ -294,7 +301,7 @@ def hand_pixels(size=32):
     return rows
 
 
-def main():
+def draw_all():
     write_icon_svg()
     write_indexed_png('icon-32.png', render_icon(32), ICON_PALETTE,
                       transparent=(TRANSPARENT,), palette_size=16)
@@ -305,5 +312,54 @@ def main():
                       [(255, 0, 255), (0, 0, 0), (255, 255, 255)], transparent=(0,))
 
 
+def png_content(path):
+    """A PNG's header, palette, transparency and uncompressed pixel rows: what it shows,
+    whatever zlib made of it."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    chunks, pos, idat = {}, 8, b''
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b'IDAT':
+            idat += body
+        else:
+            chunks[kind] = body
+        pos += 12 + length
+    chunks[b'IDAT'] = zlib.decompress(idat)
+    return chunks
+
+
+def check():
+    import tempfile
+    global OUTPUT_DIR
+    with tempfile.TemporaryDirectory() as scratch:
+        OUTPUT_DIR = scratch
+        draw_all()
+        stale = []
+        for name in FILES:
+            drawn, committed = os.path.join(scratch, name), os.path.join(HERE, name)
+            if not os.path.exists(committed):
+                stale.append(name)
+            elif name.endswith('.png'):
+                if png_content(drawn) != png_content(committed):
+                    stale.append(name)
+            elif open(drawn, 'rb').read() != open(committed, 'rb').read():
+                stale.append(name)
+    for name in stale:
+        print('differs from its drawing: %s (run make-resources.py)' % name)
+    return 1 if stale else 0
+
+
+def main():
+    global OUTPUT_DIR
+    if sys.argv[1:] == ['--check']:
+        return check()
+    if sys.argv[1:]:
+        OUTPUT_DIR = sys.argv[1]
+    draw_all()
+    return 0
+
+
 if __name__ == '__main__':
-    main()
+    sys.exit(main())
