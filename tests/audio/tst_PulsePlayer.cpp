@@ -182,6 +182,33 @@ private Q_SLOTS:
         QVERIFY(span >= Samples.size() + 22050 / 2);
     }
 
+    // A server that goes away during playback ends it the normal way: every buffer is
+    // reported, no sooner than it would have played, and the finished notification comes.
+    void lostServerEndsPlayback()
+    {
+        TPulseServer own;
+        QVERIFY2(own.Start(true), qPrintable(own.Error()));
+        const QByteArray sink = qgetenv("PULSE_SINK"); // the default sink of the private server
+        qunsetenv("PULSE_SINK");
+        const auto restoreSink = qScopeGuard([&] { qputenv("PULSE_SINK", sink); });
+        InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
+        TTimedNotes notes;
+        TPlayer player;
+        player.SetFormat(16, 1, 22050, &ServeSamples, notes.Sink());
+        player.SetBufferSize(32768);
+        notes.Start = TClock::now();
+        QVERIFY(player.Play(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        own.Stop();
+        QVERIFY(notes.WaitFinished());
+        QVERIFY(!player.Active());
+        std::lock_guard lock(notes.Lock);
+        const auto& [position, finished, when] = notes.Notes.back();
+        QCOMPARE(position, static_cast<std::int32_t>(Samples.size() * 2));
+        const auto heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+        QVERIFY(when + std::chrono::milliseconds(30) >= heard);
+    }
+
     // Without a server, Play returns false at once and the player stays closed.
     void noServerFailsPlay()
     {

@@ -20,10 +20,11 @@ QString Script() { return QStringLiteral(SONOREL_SOURCE_DIR "/scripts/pulse-serv
 
 TPulseServer::~TPulseServer() { Stop(); }
 
-bool TPulseServer::Start()
+bool TPulseServer::Start(bool Private)
 {
+    FSavedAddress = qgetenv("PULSE_SERVER");
     FAddress = qEnvironmentVariable("PULSE_SERVER");
-    if (!FAddress.isEmpty()) {
+    if (!FAddress.isEmpty() && !Private) {
         if (ServerAnswers()) {
             return true;
         }
@@ -73,7 +74,11 @@ void TPulseServer::Stop()
         QProcess script;
         script.start(QStringLiteral("bash"), {Script(), QStringLiteral("stop"), FDir->path() + QStringLiteral("/pulse")});
         script.waitForFinished(30000);
-        qunsetenv("PULSE_SERVER");
+        if (FSavedAddress.isEmpty()) {
+            qunsetenv("PULSE_SERVER");
+        } else {
+            qputenv("PULSE_SERVER", FSavedAddress);
+        }
         FDir.reset();
     }
 }

@@ -47,7 +47,8 @@ public:
     TPulseServer& operator=(const TPulseServer&) = delete;
 
     // True when a server answers (the one named by PULSE_SERVER, or one started here).
-    bool Start();
+    // Private: always start a server of its own (for tests that stop it on purpose).
+    bool Start(bool Private = false);
     // Loads a null sink that never rewinds and points PULSE_SINK at it.
     bool UseExactSink();
     void Stop();
@@ -58,6 +59,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
+    QByteArray FSavedAddress; // PULSE_SERVER before a private start
     QString FAddress;
     QString FError;
     QString FExactModule;
