@@ -2,6 +2,7 @@
 #include "dialogs/FileInfoUnit.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -9,7 +10,7 @@
 
 #include <memory>
 
-class TestDialogFrame : public QObject {
+class TestFixedDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -69,6 +70,31 @@ private Q_SLOTS:
         QCOMPARE(Dialog->pos(), QPoint(10, 20));
     }
 
+    // Every control is drawn over the paper and answers the mouse: nothing made later
+    // covers it.
+    void stacking_data() { placement_data(); }
+    void stacking()
+    {
+        QFETCH(bool, About);
+        std::unique_ptr<QDialog> Dialog;
+        if (About)
+            Dialog = std::make_unique<TAboutBox>();
+        else
+            Dialog = std::make_unique<TFileInfoForm>();
+        int Checked = 0;
+        for (QWidget* Control : Dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const bool Label = qobject_cast<QLabel*>(Control) != nullptr;
+            if (!Label && !qobject_cast<QPushButton*>(Control))
+                continue; // the bevel is only a frame around the labels
+            if (Control->geometry() == Dialog->rect())
+                continue; // the paper itself
+            const QPoint Centre = Control->geometry().center();
+            QCOMPARE(Dialog->childAt(Centre), Control);
+            ++Checked;
+        }
+        QCOMPARE(Checked, 11); // nine labels, the icon and OK; ten labels and OK
+    }
+
     // Enter presses the default button, which closes the File information dialog with
     // Accepted.
     void enterCloses()
@@ -80,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDialogFrame)
-#include "tst_fileinfoform.moc"
+QTEST_MAIN(TestFixedDialog)
+#include "tst_fixeddialog.moc"
