@@ -6,7 +6,58 @@
 
 namespace {
 
-void StoreSample(std::uint8_t* Out, std::int32_t Sample)
+constexpr std::size_t StepCount = MaxStepIndex + 1;
+constexpr std::size_t CodeCount = 16;  // 4-bit codes
+constexpr std::size_t PairCount = 256; // two codes, the earlier in the low nibble
+
+constexpr std::size_t NextStepIndex(std::size_t StepIndex, std::size_t Code)
+{
+    return static_cast<std::size_t>(std::clamp(static_cast<int>(StepIndex) + IndexTable[Code & 7], 0, MaxStepIndex));
+}
+
+// Everything a code does that depends only on the step index and the code, worked out
+// once from StepTable and IndexTable, so that the loop spends no time on it.
+struct TDecodeTables {
+    // Plain arrays: they keep the compile-time evaluation of the pair table cheap.
+    // The signed difference that code adds to Predictor at a step index, rows of 16.
+    std::int32_t Difference[StepCount * CodeCount]{};
+    // The step index after that code, rows of 16.
+    std::uint8_t NextIndex[StepCount * CodeCount]{};
+    // The step index after a pair of codes, rows of 256.
+    std::uint8_t NextIndexAfterPair[StepCount * PairCount]{};
+};
+
+constexpr TDecodeTables MakeDecodeTables()
+{
+    TDecodeTables Tables;
+    for (std::size_t StepIndex = 0; StepIndex < StepCount; ++StepIndex) {
+        const auto Step = static_cast<std::int32_t>(StepTable[StepIndex]);
+        for (std::size_t Code = 0; Code < CodeCount; ++Code) {
+            const auto Magnitude = static_cast<std::int32_t>(Code & 7);
+            // One product, not the sum of shifted steps: (step * magnitude) / 4 + step / 8.
+            const std::int32_t Difference = Step * Magnitude / 4 + Step / 8;
+            Tables.Difference[StepIndex * CodeCount + Code] = (Code & 8) != 0 ? -Difference : Difference;
+            Tables.NextIndex[StepIndex * CodeCount + Code] = static_cast<std::uint8_t>(NextStepIndex(StepIndex, Code));
+        }
+    }
+    for (std::size_t StepIndex = 0; StepIndex < StepCount; ++StepIndex)
+        for (std::size_t Pair = 0; Pair < PairCount; ++Pair) {
+            const std::size_t Between = Tables.NextIndex[StepIndex * CodeCount + (Pair & 0x0F)];
+            Tables.NextIndexAfterPair[StepIndex * PairCount + Pair] = Tables.NextIndex[Between * CodeCount + (Pair >> 4)];
+        }
+    return Tables;
+}
+
+constexpr TDecodeTables Tables = MakeDecodeTables();
+
+// Both comparisons look at the unclamped sum, so they run side by side.
+inline std::int32_t Saturate16(std::int32_t Value)
+{
+    const std::int32_t NotAbove = Value > 32767 ? 32767 : Value;
+    return Value < -32768 ? -32768 : NotAbove;
+}
+
+inline void StoreSample(std::uint8_t* Out, std::int32_t Sample)
 {
     const auto Bits = static_cast<std::uint16_t>(Sample);
     if constexpr (std::endian::native == std::endian::little) {
@@ -21,25 +72,33 @@ void StoreSample(std::uint8_t* Out, std::int32_t Sample)
 
 void AdpcmDecode(const std::uint8_t* Codes, std::size_t Count, void* Out, TAdpcmState& State)
 {
-    auto* Sample = static_cast<std::uint8_t*>(Out);
-    std::int32_t Predictor = State.Predictor;
-    std::int32_t StepIndex = State.StepIndex;
-    // Two short dependency chains run through this loop: Predictor (add, clamp) and
-    // StepIndex (add, clamp). Everything else hangs off them, so the loop must not add
-    // a branch on the sign or a signed division to either chain.
-    for (std::size_t I = 0; I < Count; ++I) {
-        const std::uint32_t Code = Codes[I];
-        const std::uint32_t Magnitude = Code & 7u;
-        // 0 for a positive code, all ones for a negative one.
-        const std::int32_t SignMask = -static_cast<std::int32_t>((Code >> 3) & 1u);
-        const auto Step = static_cast<std::uint32_t>(StepTable[static_cast<std::size_t>(StepIndex)]);
-        // The difference as one product; unsigned shifts are the exact divisions by 4
-        // and 8 of these non-negative values.
-        const auto Difference = static_cast<std::int32_t>(((Step * Magnitude) >> 2) + (Step >> 3));
-        Predictor = std::clamp(Predictor + ((Difference ^ SignMask) - SignMask), -32768, 32767);
-        StoreSample(Sample + 2 * I, Predictor);
-        StepIndex = std::clamp(StepIndex + IndexTable[Magnitude], 0, MaxStepIndex);
+    auto* Samples = static_cast<std::uint8_t*>(Out);
+    // A state from outside the valid range would index past the tables.
+    std::int32_t Predictor = Saturate16(State.Predictor);
+    auto StepIndex = static_cast<std::size_t>(std::clamp<int>(State.StepIndex, 0, MaxStepIndex));
+
+    // The loop is bound by two dependency chains: Predictor (add, clamp) and StepIndex
+    // (a table lookup). Taking two codes per round with one lookup for the step index
+    // after both halves the second; nothing in the loop branches on the data.
+    std::size_t I = 0;
+    for (; I + 2 <= Count; I += 2) {
+        const std::size_t First = Codes[I] & 0x0F;
+        const std::size_t Second = Codes[I + 1] & 0x0F;
+        const std::size_t FirstEntry = StepIndex * CodeCount + First;
+        const std::size_t SecondEntry = Tables.NextIndex[FirstEntry] * CodeCount + Second;
+        Predictor = Saturate16(Predictor + Tables.Difference[FirstEntry]);
+        StoreSample(Samples + 2 * I, Predictor);
+        Predictor = Saturate16(Predictor + Tables.Difference[SecondEntry]);
+        StoreSample(Samples + 2 * I + 2, Predictor);
+        StepIndex = Tables.NextIndexAfterPair[StepIndex * PairCount + (First | (Second << 4))];
     }
+    if (I < Count) {
+        const std::size_t Entry = StepIndex * CodeCount + (Codes[I] & 0x0F);
+        Predictor = Saturate16(Predictor + Tables.Difference[Entry]);
+        StoreSample(Samples + 2 * I, Predictor);
+        StepIndex = Tables.NextIndex[Entry];
+    }
+
     State.Predictor = Predictor;
     State.StepIndex = static_cast<std::int16_t>(StepIndex);
 }
