@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 
 [ -f "$build/build.ninja" ] || [ -f "$build/Makefile" ] || cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target sonorel-dialog-shots -j 2 >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+cmake --build "$build" --target sonorel-dialog-shots -j 2 >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 mkdir -p docs/screenshots
 xvfb-run -a -s "-screen 0 1024x768x24" \
   env QT_QPA_PLATFORM=xcb "$build/tests/dialogs/sonorel-dialog-shots" docs/screenshots
