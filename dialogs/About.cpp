@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <tuple>
 
 namespace {
 
