@@ -13,12 +13,23 @@
 #include <new>
 
 // Counts the allocations made on this thread while Counting is set, to show that a
-// fill allocates nothing.
+// fill allocates nothing. ThreadSanitizer's runtime defines operator new itself, so
+// under it the count is not available.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define AUD_FILL_NO_COUNTING
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define AUD_FILL_NO_COUNTING
+#endif
+
 namespace {
 std::atomic<long> Allocations{0};
 thread_local bool Counting = false;
 } // namespace
 
+#ifndef AUD_FILL_NO_COUNTING
 void* operator new(std::size_t Size)
 {
     if (Counting)
@@ -35,6 +46,7 @@ void operator delete(void* Memory, std::size_t) noexcept
 {
     std::free(Memory);
 }
+#endif
 
 namespace {
 
@@ -263,6 +275,9 @@ void TestAudFill::FailedRestartKeepsDecoderState()
 
 void TestAudFill::AllocatesNothing()
 {
+#ifdef AUD_FILL_NO_COUNTING
+    QSKIP("allocations cannot be counted under ThreadSanitizer");
+#endif
     using AudFixture::TChunk;
     std::vector<TChunk> Chunks(20, TChunk{1024, -1, -1});
     Chunks.push_back({512, 2048, 100});

@@ -1,0 +1,97 @@
+// In-process decoding speed, reported per sample ("ns/sample" is in seconds; 1.2n is
+// 1.2 ns).
+//   AdpcmDecode: codes already in memory, one player buffer's worth per iteration.
+//   AudFill:     whole fills from a file in the page cache, gathering included.
+
+#include "aud/AdpcmDecoder.h"
+#include "aud/AudFile.h"
+#include "aud/AudFill.h"
+#include "audio/FillProc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t CodesPerFill = 16384;
+
+void SetPerSample(benchmark::State& State, std::size_t Samples)
+{
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * Samples));
+    State.counters["ns/sample"] = benchmark::Counter(static_cast<double>(Samples),
+                                                     benchmark::Counter::kIsIterationInvariantRate
+                                                         | benchmark::Counter::kInvert);
+}
+
+void AdpcmDecodeBench(benchmark::State& State)
+{
+    std::minstd_rand Random(1);
+    std::vector<std::uint8_t> Codes(CodesPerFill);
+    for (auto& Code : Codes)
+        Code = static_cast<std::uint8_t>(Random() & 0x0F);
+    std::vector<std::uint8_t> Out(2 * CodesPerFill);
+    TAdpcmState Decoder;
+    for (auto _ : State) {
+        AdpcmDecode(Codes.data(), Codes.size(), Out.data(), Decoder);
+        benchmark::DoNotOptimize(Out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerSample(State, CodesPerFill);
+}
+BENCHMARK(AdpcmDecodeBench);
+
+// A file of full 512-byte chunks, one minute of sound at 22050 Hz.
+std::string MakeFile()
+{
+    char Path[] = "/tmp/bench_aud_decode.XXXXXX";
+    const int Handle = mkstemp(Path);
+    if (Handle < 0)
+        std::abort();
+    std::minstd_rand Random(2);
+    std::vector<std::uint8_t> Bytes(12, 0);
+    Bytes[10] = 2;
+    Bytes[11] = 99;
+    for (int Chunk = 0; Chunk < 22050 * 60 / 1024; ++Chunk) {
+        const std::uint8_t Head[8] = {0x00, 0x02, 0x00, 0x08, 0xAF, 0xDE, 0, 0};
+        Bytes.insert(Bytes.end(), Head, Head + 8);
+        for (int I = 0; I < 512; ++I)
+            Bytes.push_back(static_cast<std::uint8_t>(Random()));
+    }
+    if (write(Handle, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()))
+        std::abort();
+    close(Handle);
+    return Path;
+}
+
+void AudFillBench(benchmark::State& State)
+{
+    const std::string Path = MakeFile();
+    TAudFile File;
+    if (!File.Open(Path))
+        std::abort();
+    AudFillSetFile(&File);
+    std::vector<std::uint8_t> Buffer(32768);
+    std::size_t Samples = 0;
+    bool Restart = true;
+    for (auto _ : State) {
+        std::int32_t Len = 32768;
+        Restart = AudFill(Buffer.data(), Len, Restart) != frMore;
+        Samples += static_cast<std::size_t>(Len) / 2;
+        benchmark::DoNotOptimize(Buffer.data());
+    }
+    State.counters["ns/sample"] = benchmark::Counter(static_cast<double>(Samples), benchmark::Counter::kIsRate
+                                                                                       | benchmark::Counter::kInvert);
+    AudFillSetFile(nullptr);
+    std::remove(Path.c_str());
+}
+BENCHMARK(AudFillBench);
+
+} // namespace
+
+BENCHMARK_MAIN();
