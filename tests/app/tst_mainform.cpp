@@ -1,0 +1,869 @@
+// The main window on the simulated sound device (SONOREL_AUDIO=sim, buffers finished by
+// hand): its parts, loading, the transport states, the end of play with its options and
+// CloseWhenDone, the stale notifications, and the stored options.
+#include "AppTestSupport.h"
+
+#include "app/ProgramObjects.h"
+#include "app/TimeText.h"
+#include "app/Unit2.h"
+#include "audio/Player.h"
+#include "audio/SimWaveBackend.h"
+#include "dialogs/About.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+// 100 full chunks and a last one of 100 packed bytes: seven buffers of output, so the
+// ring is refilled while it plays.
+const TAudSpec LongFile{.FullChunks = 100, .LastChunkBytes = 100};
+constexpr std::int32_t LongFileOutput = 100 * 2048 + 400;
+
+TSimWaveBackend* Sim()
+{
+    return ActiveSimWaveBackend();
+}
+
+// Applies the notifications the player has posted to the window's thread.
+void Settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Finishes every queued buffer, one at a time, without applying the notifications.
+void CompleteAll()
+{
+    while (Sim()->CompleteNext())
+        Sim()->WaitIdle();
+    Sim()->WaitIdle();
+}
+
+// Plays the sound to its end and applies what the player reported.
+void PlayOut()
+{
+    CompleteAll();
+    Settle();
+}
+
+} // namespace
+
+class TestMainform : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The window as built: caption, fixed client area and the place of every part,
+    // menu texts and shortcuts, the tool bar's glyphs.
+    void windowAsBuilt();
+    // After the first show without a file: nothing loaded, the options as stored.
+    void stateAfterStart_data();
+    void stateAfterStart();
+    // What a load leaves behind: set up for an accepted file; otherwise Play and Stop
+    // disabled and the previous file still shown, with a message only for a refused one.
+    void loadOutcomes_data();
+    void loadOutcomes();
+    // A read error on the header is shown and ends the load.
+    void loadHeaderReadError();
+    // Loading while a sound plays or is paused stops it and does not start the new one.
+    void loadDuringPlayback_data();
+    void loadDuringPlayback();
+    // The open dialog: its title, filters and mode; a chosen file is loaded, the last
+    // name is offered again, and cancelling changes nothing.
+    void openDialog();
+    // Play, pause, resume and stop, with the progress display following the sound.
+    void playPauseResumeStop();
+    // A device that cannot be opened: the message, and the buttons as before.
+    void playDeviceFails();
+    // The end of play for each combination of the options and a command-line file.
+    void endOfPlay_data();
+    void endOfPlay();
+    // A repeat whose device cannot be opened ends quietly, as a normal end.
+    void repeatDeviceFails();
+    // A read error during playback is shown, and the sound neither repeats nor closes
+    // the program.
+    void readErrorDuringPlayback();
+    // Which actions during a command-line play take over from CloseWhenDone.
+    void closeWhenDone_data();
+    void closeWhenDone();
+    // A notification raised before a Stop, Play or load is dropped when it arrives
+    // after it: no repeat of a stopped sound, no close of the program.
+    void staleNotificationsDropped_data();
+    void staleNotificationsDropped();
+    // A command-line name split at blanks is joined again, loaded and played at once;
+    // a file that cannot be played leaves the window open.
+    void commandLineFile();
+    void commandLineFileNotPlayed_data();
+    void commandLineFileNotPlayed();
+    // The check marks survive a restart; a bad stored value is reported and read as off.
+    void optionsSurviveRestart();
+    void optionReadFailure();
+    // A store that cannot be written: both values attempted, one message, window closes.
+    void optionWriteFailure();
+    // Esc ends the program and stores the options.
+    void escapeCloses();
+    // A close before the first show neither crashes nor overwrites the stored options.
+    void closeBeforeFormShow();
+
+private:
+    void Start(const QStringList& Arguments = {});
+    void Restart(const QStringList& Arguments = {});
+    QString IniPath() const { return FConfig.path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
+    void WriteIni(const QByteArray& Contents);
+    QByteArray ReadIni() const;
+    QString Fixture(const QString& Name, const TAudSpec& Spec);
+    void LoadAndPlay(const QString& Path);
+
+    QTemporaryDir FConfig;
+    QTemporaryDir FFiles;
+    std::unique_ptr<TModalAnswerer> FAnswerer;
+};
+
+void TestMainform::initTestCase()
+{
+    QVERIFY(FConfig.isValid());
+    QVERIFY(FFiles.isValid());
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(FConfig.path()));
+    QVERIFY2(Sim() != nullptr, "run with SONOREL_AUDIO=sim");
+    Sim()->SetManual();
+}
+
+void TestMainform::init()
+{
+    FAnswerer = std::make_unique<TModalAnswerer>();
+    Sim()->SetManual();
+}
+
+void TestMainform::cleanup()
+{
+    if (Mainform != nullptr)
+        Mainform->close();
+    AfterMessageLoop();
+    DestroyForms();
+    CloseWhenDone = false;
+    QCOMPARE(Sim()->OpenDevices(), 0);
+    FAnswerer.reset();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QDir(FConfig.path() + QStringLiteral("/Tarnwick")).removeRecursively();
+}
+
+void TestMainform::Start(const QStringList& Arguments)
+{
+    CreateForms(Arguments);
+    Mainform->show();
+    QTRY_VERIFY(Player != nullptr);
+}
+
+void TestMainform::Restart(const QStringList& Arguments)
+{
+    Mainform->close();
+    AfterMessageLoop();
+    DestroyForms();
+    Start(Arguments);
+}
+
+void TestMainform::WriteIni(const QByteArray& Contents)
+{
+    QDir().mkpath(FConfig.path() + QStringLiteral("/Tarnwick"));
+    QFile File(IniPath());
+    QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    File.write(Contents);
+}
+
+QByteArray TestMainform::ReadIni() const
+{
+    QFile File(IniPath());
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+QString TestMainform::Fixture(const QString& Name, const TAudSpec& Spec)
+{
+    return WriteFile(FFiles.filePath(Name), AudBytes(Spec));
+}
+
+void TestMainform::LoadAndPlay(const QString& Path)
+{
+    Mainform->LoadFile(Path);
+    QVERIFY(Mainform->PlayBtn->isEnabled());
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    QVERIFY(Player->Active());
+}
+
+void TestMainform::windowAsBuilt()
+{
+    Start();
+    TMainform& Form = *Mainform;
+    QCOMPARE(Form.windowTitle(), QStringLiteral("Sonorel 1.0  (Beta 1)"));
+    QCOMPARE(Form.minimumSize(), Form.maximumSize()); // cannot be resized
+    QVERIFY(!(Form.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    // Client area 421 x 99 directly below the menu bar: the tool bar (33) sits on the
+    // status bar (19) at the bottom.
+    const QRect Client = Form.centralWidget()->geometry();
+    const QRect Status = Form.StatusBar1->geometry();
+    QCOMPARE(Client.top(), Form.menuBar()->geometry().bottom() + 1);
+    QCOMPARE(Client.width(), 421);
+    QCOMPARE(Status.width(), 421);
+    QCOMPARE(Status.height(), 19);
+    QCOMPARE(Status.top(), Client.bottom() + 1);
+    QCOMPARE(Client.height() + Status.height(), 99);
+    QCOMPARE(Form.ToolBar1->geometry(), QRect(0, Client.height() - 33, 421, 33));
+    QCOMPARE(Form.TrackBar1->geometry(), QRect(8, 8, 397, 32));
+    QCOMPARE(Form.TrackBar1->orientation(), Qt::Horizontal);
+    QVERIFY(!Form.TrackBar1->isEnabled());
+    QCOMPARE(Form.TrackBar1->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(Form.TrackBar1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Form.Panels[0]->width(), 60);
+    QCOMPARE(Form.Panels[1]->width(), 60);
+    QVERIFY(Form.Panels[2]->geometry().left() > Form.Panels[1]->geometry().right());
+
+    const QToolButton* Buttons[] = {Form.PlayBtn, Form.StopBtn, Form.EjectBtn, Form.Pos1Btn,
+                                    Form.BackBtn, Form.ForwardBtn, Form.EndBtn};
+    const int Offsets[] = {8, 31, 62, 93, 116, 139, 162};
+    for (int Index = 0; Index < 7; ++Index) {
+        QCOMPARE(Buttons[Index]->x(), Offsets[Index]);
+        QCOMPARE(Buttons[Index]->size(), QSize(23, 22));
+        QVERIFY(Buttons[Index]->autoRaise());
+    }
+
+    // Menus with their access letters, shortcuts and check items.
+    const QList<QAction*> Menus = Form.menuBar()->actions();
+    QCOMPARE(Menus.size(), 3);
+    QCOMPARE(Menus[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(Menus[1]->text(), QStringLiteral("&Options"));
+    QCOMPARE(Menus[2]->text(), QStringLiteral("&?"));
+    const QList<QAction*> FileItems = Menus[0]->menu()->actions();
+    QCOMPARE(FileItems.size(), 4);
+    QCOMPARE(FileItems[0], Form.Openfile1);
+    QCOMPARE(FileItems[1], Form.Information1);
+    QVERIFY(FileItems[2]->isSeparator());
+    QCOMPARE(FileItems[3], Form.Exit1);
+    QCOMPARE(Form.Openfile1->text(), QStringLiteral("&Open file..."));
+    QCOMPARE(Form.Openfile1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QCOMPARE(Form.Information1->text(), QStringLiteral("File &information"));
+    QCOMPARE(Form.Information1->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    QCOMPARE(Form.Exit1->text(), QStringLiteral("&Exit"));
+    QCOMPARE(Form.Exit1->shortcut(), QKeySequence(Qt::Key_Escape));
+    const QList<QAction*> OptionItems = Menus[1]->menu()->actions();
+    QCOMPARE(OptionItems.size(), 3);
+    QCOMPARE(OptionItems[0], Form.Repeat1);
+    QVERIFY(OptionItems[1]->isSeparator());
+    QCOMPARE(OptionItems[2], Form.Rewind1);
+    QCOMPARE(Form.Repeat1->text(), QStringLiteral("&Repeat forever"));
+    QCOMPARE(Form.Rewind1->text(), QStringLiteral("Re&wind when done playing"));
+    QVERIFY(Form.Repeat1->isCheckable() && Form.Rewind1->isCheckable());
+    QCOMPARE(Menus[2]->menu()->actions(), QList<QAction*>{Form.Info1});
+    QCOMPARE(Form.Info1->text(), QStringLiteral("Inf&o"));
+
+    // Glyphs: black shapes on transparent; the disabled form is a different, grey one.
+    for (const QIcon& Glyph : Form.ImageList1) {
+        const QImage Normal = Glyph.pixmap(16, 16).toImage();
+        const QImage Disabled = Glyph.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+        QCOMPARE(Normal.size(), QSize(16, 16));
+        QCOMPARE(qAlpha(Normal.pixel(0, 0)), 0);
+        int Black = 0;
+        for (int Y = 0; Y < 16; ++Y)
+            for (int X = 0; X < 16; ++X)
+                Black += Normal.pixel(X, Y) == qRgba(0, 0, 0, 255) ? 1 : 0;
+        QVERIFY(Black > 10);
+        QVERIFY(Disabled != Normal);
+    }
+    // The two glyphs of the Play button differ from each other.
+    QVERIFY(Form.ImageList1[glPlay].pixmap(16, 16).toImage() != Form.ImageList1[glPause].pixmap(16, 16).toImage());
+}
+
+void TestMainform::stateAfterStart_data()
+{
+    QTest::addColumn<QByteArray>("Ini");
+    QTest::addColumn<bool>("Repeat");
+    QTest::addColumn<bool>("Rewind");
+    QTest::newRow("first start, nothing stored") << QByteArray() << false << false;
+    QTest::newRow("Repeat stored as 1") << QByteArray("[General]\nRepeat=1\nRewind=0\n") << true << false;
+    QTest::newRow("Rewind stored as 1") << QByteArray("[General]\nRepeat=0\nRewind=1\n") << false << true;
+    QTest::newRow("2 is not on") << QByteArray("[General]\nRepeat=2\nRewind=1\n") << false << true;
+}
+
+void TestMainform::stateAfterStart()
+{
+    QFETCH(QByteArray, Ini);
+    QFETCH(bool, Repeat);
+    QFETCH(bool, Rewind);
+    if (!Ini.isNull())
+        WriteIni(Ini);
+    Start();
+    TMainform& Form = *Mainform;
+    QCOMPARE(Form.Repeat1->isChecked(), Repeat);
+    QCOMPARE(Form.Rewind1->isChecked(), Rewind);
+    QCOMPARE(Form.TrackBar1->value(), 0);
+    for (const QLabel* Panel : Form.Panels)
+        QVERIFY(Panel->text().isEmpty());
+    QVERIFY(!Form.PlayBtn->isEnabled());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    QVERIFY(!Form.StopBtn->isEnabled());
+    QVERIFY(Form.EjectBtn->isEnabled());
+    for (const QToolButton* Seek : {Form.Pos1Btn, Form.BackBtn, Form.ForwardBtn, Form.EndBtn})
+        QVERIFY(!Seek->isEnabled());
+    QVERIFY(!Form.Information1->isEnabled());
+    QVERIFY(!Form.AudFile.IsOpen());
+    QVERIFY(!Player->Active());
+    QVERIFY(!CloseWhenDone);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+}
+
+void TestMainform::loadOutcomes_data()
+{
+    QTest::addColumn<QByteArray>("Bytes"); // null: the file does not exist
+    QTest::addColumn<bool>("Accepted");
+    QTest::addColumn<QString>("Message");
+    const QString Silent;
+    QTest::newRow("compression 99 whatever the flags")
+        << AudBytes({.OutputSize = 66150, .Flags = 3, .FullChunks = 2}) << true << Silent;
+    QTest::newRow("flags 2 whatever the compression")
+        << AudBytes({.OutputSize = 88199, .Flags = 2, .Compression = 1, .FullChunks = 1}) << true << Silent;
+    QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent;
+    QTest::newRow("output size of 2 GiB or more")
+        << AudBytes({.OutputSize = -1, .FullChunks = 1}) << true << Silent;
+    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 1, .FullChunks = 1}) << false
+                                    << QStringLiteral("Unknown AUD format!");
+    QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << Silent;
+    QTest::newRow("empty file") << QByteArray("") << false << Silent;
+    QTest::newRow("missing file") << QByteArray() << false << Silent;
+}
+
+void TestMainform::loadOutcomes()
+{
+    QFETCH(QByteArray, Bytes);
+    QFETCH(bool, Accepted);
+    QFETCH(QString, Message);
+    Start();
+    TMainform& Form = *Mainform;
+    const QString First = Fixture(QStringLiteral("first.aud"), {.Frequency = 11025, .FullChunks = 3});
+    Form.LoadFile(First);
+    QVERIFY(Form.PlayBtn->isEnabled());
+    const QString FirstLength = Form.Panels[1]->text();
+
+    const QString Path = FFiles.filePath(QStringLiteral("second.aud"));
+    QFile::remove(Path);
+    if (!Bytes.isNull())
+        WriteFile(Path, Bytes);
+    Form.LoadFile(Path);
+
+    QCOMPARE(FAnswerer->Texts, Message.isEmpty() ? QStringList() : QStringList{Message});
+    if (!Message.isEmpty()) {
+        QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+        QCOMPARE(FAnswerer->ButtonCounts, QList<int>{1});
+    }
+    QCOMPARE(Form.PlayBtn->isEnabled(), Accepted);
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    QVERIFY(!Form.StopBtn->isEnabled());
+    QVERIFY(Form.Information1->isEnabled()); // never disabled again
+    if (Accepted) {
+        const std::int32_t OutputSize = qFromLittleEndian<std::int32_t>(Bytes.constData() + 6);
+        QCOMPARE(Form.Header.OutputSize, OutputSize);
+        QCOMPARE(Form.Header.Flags, std::uint8_t(Bytes[10]));
+        QCOMPARE(Form.TrackBar1->value(), 0);
+        QCOMPARE(Form.TrackBar1->maximum(), std::max(0, OutputSize));
+        QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:00,00"));
+        QCOMPARE(Form.Panels[1]->text(), TimeText(OutputSize));
+        QCOMPARE(Form.Panels[2]->text(), QStringLiteral("second.aud"));
+    } else {
+        // Still showing the first file, whose header the information dialog shows too.
+        QCOMPARE(Form.Panels[1]->text(), FirstLength);
+        QCOMPARE(Form.Panels[2]->text(), QStringLiteral("first.aud"));
+        QCOMPARE(Form.Header.Frequency, std::uint16_t(11025));
+    }
+    // Loading the same file again succeeds like the first time.
+    if (Accepted) {
+        Form.LoadFile(Path);
+        QVERIFY(Form.PlayBtn->isEnabled());
+    }
+}
+
+void TestMainform::loadHeaderReadError()
+{
+    Start();
+    // A directory opens for reading on Linux, but reading it fails.
+    Mainform->LoadFile(FFiles.path());
+    QCOMPARE(FAnswerer->Texts.size(), 1);
+    QVERIFY(!FAnswerer->Texts[0].isEmpty());
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+    QVERIFY(!Mainform->PlayBtn->isEnabled());
+    QVERIFY(!Mainform->Information1->isEnabled());
+}
+
+void TestMainform::loadDuringPlayback_data()
+{
+    QTest::addColumn<bool>("Paused");
+    QTest::newRow("playing") << false;
+    QTest::newRow("paused") << true;
+}
+
+void TestMainform::loadDuringPlayback()
+{
+    QFETCH(bool, Paused);
+    Start();
+    LoadAndPlay(Fixture(QStringLiteral("long.aud"), LongFile));
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    if (Paused) {
+        Mainform->PlayBtnClick(Mainform->PlayBtn);
+        QVERIFY(Player->Paused());
+    }
+    Mainform->LoadFile(Fixture(QStringLiteral("other.aud"), {.FullChunks = 20}));
+    Settle(); // the progress of the old sound is not shown any more
+    QVERIFY(!Player->Active());
+    QVERIFY(!Player->Paused());
+    QCOMPARE(Sim()->OpenDevices(), 0);
+    QVERIFY(Mainform->PlayBtn->isEnabled());
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
+    QVERIFY(!Mainform->StopBtn->isEnabled());
+    QCOMPARE(Mainform->TrackBar1->value(), 0);
+    QCOMPARE(Mainform->Panels[0]->text(), QStringLiteral("00:00,00"));
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("other.aud"));
+}
+
+void TestMainform::openDialog()
+{
+    Start();
+    const QString Path = Fixture(QStringLiteral("chosen.aud"), {.FullChunks = 2});
+    QStringList Offered;
+    QString Title;
+    QStringList Filters;
+    bool ExistingOnly = false;
+    FAnswerer->OnDialog = [&](QWidget* Modal) {
+        auto* Dialog = qobject_cast<QFileDialog*>(Modal);
+        if (Dialog == nullptr) {
+            Modal->close();
+            return;
+        }
+        Title = Dialog->windowTitle();
+        Filters = Dialog->nameFilters();
+        ExistingOnly = Dialog->fileMode() == QFileDialog::ExistingFile;
+        Offered << Dialog->selectedFiles().value(0);
+        // Typed into the name field, as a user would.
+        if (auto* NameField = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            NameField->setText(Path);
+        static_cast<QDialog*>(Dialog)->accept();
+        if (Dialog->isVisible())
+            Dialog->reject();
+    };
+    CloseWhenDone = true;
+    Mainform->EjectBtn->click();
+    QCOMPARE(Title, QStringLiteral("Open AUD file..."));
+    QCOMPARE(Filters, (QStringList{QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")}));
+    QVERIFY(ExistingOnly);
+    QVERIFY(!CloseWhenDone);
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("chosen.aud"));
+    QVERIFY(Mainform->PlayBtn->isEnabled());
+
+    // Again from the menu, cancelled: the last name is offered and nothing changes.
+    FAnswerer->OnDialog = [&](QWidget* Modal) {
+        if (auto* Dialog = qobject_cast<QFileDialog*>(Modal))
+            Offered << Dialog->selectedFiles().value(0);
+        Modal->close();
+    };
+    CloseWhenDone = true;
+    Mainform->Openfile1->trigger();
+    QVERIFY(!CloseWhenDone);
+    QCOMPARE(Offered.size(), 2);
+    QCOMPARE(Offered[1], Path);
+    QVERIFY(Mainform->PlayBtn->isEnabled());
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("chosen.aud"));
+}
+
+void TestMainform::playPauseResumeStop()
+{
+    Start();
+    TMainform& Form = *Mainform;
+    Form.LoadFile(Fixture(QStringLiteral("long.aud"), LongFile));
+
+    Form.PlayBtn->click(); // play
+    QVERIFY(Player->Active());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
+    QVERIFY(Form.StopBtn->isEnabled());
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    Settle();
+    QCOMPARE(Form.TrackBar1->value(), 32768);
+    QCOMPARE(Form.Panels[0]->text(), TimeText(32768));
+
+    Form.PlayBtn->click(); // pause: the progress holds
+    QVERIFY(Player->Paused());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    QVERIFY(!Sim()->CompleteNext());
+
+    Form.PlayBtn->click(); // resume where it stopped
+    QVERIFY(!Player->Paused());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    Settle();
+    QCOMPARE(Form.TrackBar1->value(), 65536);
+
+    Form.StopBtn->click(); // back to Loaded; the time shown stays
+    QVERIFY(!Player->Active());
+    QCOMPARE(Form.TrackBar1->value(), 0);
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    QVERIFY(Form.PlayBtn->isEnabled());
+    QVERIFY(!Form.StopBtn->isEnabled());
+    QCOMPARE(Form.Panels[0]->text(), TimeText(65536));
+
+    Form.PlayBtn->click(); // from the beginning again, then stop while paused
+    QCOMPARE(Sim()->Writes().back().Bytes.size(), std::size_t(32768));
+    Form.PlayBtn->click();
+    QVERIFY(Player->Paused());
+    Form.StopBtn->click();
+    QVERIFY(!Player->Active());
+    QVERIFY(!Player->Paused());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    QVERIFY(!Form.StopBtn->isEnabled());
+}
+
+void TestMainform::playDeviceFails()
+{
+    Start();
+    Mainform->LoadFile(Fixture(QStringLiteral("long.aud"), LongFile));
+    Sim()->FailNextOpen();
+    Mainform->PlayBtn->click();
+    QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Error opening output wave device!")});
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+    QCOMPARE(FAnswerer->ButtonCounts, QList<int>{1});
+    QVERIFY(!Player->Active());
+    QVERIFY(Mainform->PlayBtn->isEnabled());
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
+    QVERIFY(!Mainform->StopBtn->isEnabled());
+    QCOMPARE(Mainform->TrackBar1->value(), 0);
+
+    Mainform->PlayBtn->click(); // the device is back
+    QVERIFY(Player->Active());
+}
+
+void TestMainform::endOfPlay_data()
+{
+    QTest::addColumn<bool>("Repeat");
+    QTest::addColumn<bool>("Rewind");
+    QTest::addColumn<bool>("CommandLine");
+    QTest::addColumn<bool>("Closed");
+    QTest::addColumn<bool>("Repeated");
+    QTest::addColumn<int>("TrackBar");
+    QTest::newRow("no options: ended at the last position") << false << false << false << false << false
+                                                            << int(LongFileOutput);
+    QTest::newRow("rewind: progress back to 0") << false << true << false << false << false << 0;
+    QTest::newRow("repeat: starts again") << true << false << false << false << true << int(LongFileOutput);
+    QTest::newRow("repeat and rewind") << true << true << false << false << true << 0;
+    QTest::newRow("command-line file ends the program") << false << false << true << true << false
+                                                        << int(LongFileOutput);
+    QTest::newRow("command-line file with rewind ends the program before rewinding")
+        << false << true << true << true << false << int(LongFileOutput);
+    QTest::newRow("command-line file with repeat never ends") << true << false << true << false << true
+                                                              << int(LongFileOutput);
+}
+
+void TestMainform::endOfPlay()
+{
+    QFETCH(bool, Repeat);
+    QFETCH(bool, Rewind);
+    QFETCH(bool, CommandLine);
+    QFETCH(bool, Closed);
+    QFETCH(bool, Repeated);
+    QFETCH(int, TrackBar);
+    WriteIni(QByteArrayLiteral("[General]\nRepeat=") + (Repeat ? "1" : "0") + "\nRewind=" + (Rewind ? "1" : "0")
+             + "\n");
+    const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
+    Start(CommandLine ? QStringList{Path} : QStringList());
+    if (!CommandLine)
+        LoadAndPlay(Path);
+    QVERIFY(Player->Active());
+    QCOMPARE(CloseWhenDone, CommandLine);
+    QFile::remove(IniPath());
+
+    PlayOut();
+    TMainform& Form = *Mainform;
+    QCOMPARE(!Form.isVisible(), Closed);
+    QCOMPARE(Player->Active(), Repeated);
+    QCOMPARE(Form.TrackBar1->value(), TrackBar);
+    QCOMPARE(Form.Panels[0]->text(), TimeText(LongFileOutput));
+    QCOMPARE(Form.PlayBtnGlyph(), int(Repeated ? glPause : glPlay));
+    QVERIFY(Form.PlayBtn->isEnabled());
+    QVERIFY(Form.StopBtn->isEnabled());
+    if (Repeat)
+        QVERIFY(!CloseWhenDone);
+    // Closing stores both options.
+    QCOMPARE(ReadIni().contains("Repeat=") && ReadIni().contains("Rewind="), Closed);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+
+    if (Repeated) {
+        // Every pass starts from the first chunk: the first buffer of the second pass
+        // holds what the first buffer of the first held.
+        const auto Writes = Sim()->Writes();
+        QVERIFY(Writes.size() > 8);
+        QCOMPARE(Writes[Writes.size() - 4].Bytes, Writes[0].Bytes);
+        // Unticking Repeat during the pass makes it the last one.
+        Form.Repeat1->trigger();
+        PlayOut();
+        QVERIFY(!Player->Active());
+        QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+        QVERIFY(Form.isVisible()); // CloseWhenDone stays cleared once Repeat cleared it
+    } else if (!Closed) {
+        // From Ended, Play starts from the beginning and Stop takes everything back.
+        Form.PlayBtn->click();
+        QVERIFY(Player->Active());
+        Form.StopBtn->click();
+        QCOMPARE(Form.TrackBar1->value(), 0);
+        QVERIFY(!Form.StopBtn->isEnabled());
+    }
+}
+
+void TestMainform::repeatDeviceFails()
+{
+    Start();
+    Mainform->Repeat1->setChecked(true);
+    LoadAndPlay(Fixture(QStringLiteral("long.aud"), LongFile));
+    Sim()->FailNextOpen();
+    PlayOut();
+    QVERIFY(FAnswerer->Texts.isEmpty());
+    QVERIFY(!Player->Active());
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
+    QVERIFY(Mainform->StopBtn->isEnabled());
+}
+
+void TestMainform::readErrorDuringPlayback()
+{
+    const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
+    WriteIni("[General]\nRepeat=1\n");
+    Start({Path});
+    QVERIFY(Player->Active());
+    // The file goes away under the player: the next refill cannot read.
+    Mainform->AudFile.Close();
+    PlayOut();
+    QCOMPARE(FAnswerer->Texts.size(), 1);
+    QVERIFY(!FAnswerer->Texts[0].isEmpty());
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+    QVERIFY(!Player->Active()); // not repeated
+    QVERIFY(Mainform->isVisible());
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
+}
+
+enum TTakeOver { toAboutBox, toFileInformation, toPauseResume, toStop, toOpenCancelled, toOptions, toWindowPlay };
+
+void TestMainform::closeWhenDone_data()
+{
+    QTest::addColumn<int>("Action");
+    QTest::addColumn<bool>("StillSet");
+    QTest::newRow("About box") << int(toAboutBox) << true;
+    QTest::newRow("toggling the options") << int(toOptions) << true;
+    QTest::newRow("the window's own Play action") << int(toWindowPlay) << true;
+    QTest::newRow("File information") << int(toFileInformation) << false;
+    QTest::newRow("pause and resume with the button") << int(toPauseResume) << false;
+    QTest::newRow("Stop") << int(toStop) << false;
+    QTest::newRow("open dialog, cancelled") << int(toOpenCancelled) << false;
+}
+
+void TestMainform::closeWhenDone()
+{
+    QFETCH(int, Action);
+    QFETCH(bool, StillSet);
+    Start({Fixture(QStringLiteral("long.aud"), LongFile)});
+    QVERIFY(CloseWhenDone);
+    TMainform& Form = *Mainform;
+    switch (Action) {
+    case toAboutBox:
+        Form.Info1->trigger();
+        break;
+    case toFileInformation:
+        Form.Information1->trigger();
+        break;
+    case toPauseResume:
+        Form.PlayBtn->click();
+        Form.PlayBtn->click();
+        break;
+    case toStop:
+        Form.StopBtn->click();
+        break;
+    case toOpenCancelled:
+        Form.Openfile1->trigger();
+        break;
+    case toOptions:
+        Form.Repeat1->trigger();
+        Form.Repeat1->trigger();
+        Form.Rewind1->trigger();
+        break;
+    case toWindowPlay:
+        Form.PlayBtnClick(&Form); // pauses
+        Form.PlayBtnClick(&Form); // resumes
+        break;
+    }
+    QCOMPARE(CloseWhenDone, StillSet);
+    PlayOut();
+    QCOMPARE(Form.isVisible(), !StillSet);
+}
+
+enum TLateAction { laStop, laPlay, laLoad };
+
+void TestMainform::staleNotificationsDropped_data()
+{
+    QTest::addColumn<int>("Action");
+    QTest::addColumn<bool>("Repeat");
+    QTest::addColumn<int>("Opens"); // devices opened after the action
+    QTest::newRow("Stop: a stopped sound is not repeated") << int(laStop) << true << 0;
+    QTest::newRow("Play: the new playback is not restarted") << int(laPlay) << true << 1;
+    QTest::newRow("load: the new file is not played") << int(laLoad) << true << 0;
+    QTest::newRow("load: the program is not closed") << int(laLoad) << false << 0;
+}
+
+void TestMainform::staleNotificationsDropped()
+{
+    QFETCH(int, Action);
+    QFETCH(bool, Repeat);
+    QFETCH(int, Opens);
+    WriteIni(Repeat ? "[General]\nRepeat=1\n" : "[General]\nRepeat=0\n");
+    const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
+    Start({Path});
+    QVERIFY(Player->Active());
+    CompleteAll(); // the sound has ended; its notifications wait for the window
+    QVERIFY(!Player->Active());
+    Sim()->ResetCounts();
+
+    switch (Action) {
+    case laStop:
+        Mainform->StopBtnClick(Mainform->StopBtn);
+        break;
+    case laPlay:
+        Mainform->PlayBtnClick(Mainform->PlayBtn);
+        break;
+    case laLoad:
+        Mainform->LoadFile(Path);
+        break;
+    }
+    Settle();
+    QVERIFY(Mainform->isVisible());
+    QCOMPARE(Sim()->Counts().Opens, Opens);
+    QCOMPARE(Player->Active(), Opens == 1);
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(Opens == 1 ? glPause : glPlay));
+    QCOMPARE(Mainform->TrackBar1->value(), 0);
+}
+
+void TestMainform::commandLineFile()
+{
+    Fixture(QStringLiteral("my song.aud"), LongFile);
+    // Two words without quotes and no extension: joined again and ".aud" appended.
+    Start({FFiles.filePath(QStringLiteral("my")), QStringLiteral("song")});
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("my song.aud"));
+    QVERIFY(Player->Active());
+    QVERIFY(CloseWhenDone);
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPause));
+    QVERIFY(Mainform->StopBtn->isEnabled());
+}
+
+void TestMainform::commandLineFileNotPlayed_data()
+{
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<QStringList>("Messages");
+    QTest::newRow("missing") << QByteArray() << QStringList();
+    QTest::newRow("too short") << QByteArray("AUD") << QStringList();
+    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 1, .FullChunks = 1})
+                             << QStringList{QStringLiteral("Unknown AUD format!")};
+}
+
+void TestMainform::commandLineFileNotPlayed()
+{
+    QFETCH(QByteArray, Bytes);
+    QFETCH(QStringList, Messages);
+    const QString Path = FFiles.filePath(QStringLiteral("unplayable.aud"));
+    QFile::remove(Path);
+    if (!Bytes.isNull())
+        WriteFile(Path, Bytes);
+    Start({Path});
+    QCOMPARE(FAnswerer->Texts, Messages);
+    QVERIFY(!Player->Active());
+    QVERIFY(!Mainform->PlayBtn->isEnabled());
+    Settle();
+    QVERIFY(Mainform->isVisible());
+}
+
+void TestMainform::optionsSurviveRestart()
+{
+    Start();
+    Mainform->Repeat1->trigger();
+    QVERIFY(Mainform->Repeat1->isChecked());
+    Restart();
+    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=1\nRewind=0\n"));
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QVERIFY(!Mainform->Rewind1->isChecked());
+
+    Mainform->Repeat1->trigger();
+    Mainform->Rewind1->trigger();
+    Restart();
+    QVERIFY(!Mainform->Repeat1->isChecked());
+    QVERIFY(Mainform->Rewind1->isChecked());
+}
+
+void TestMainform::optionReadFailure()
+{
+    WriteIni("[General]\nRepeat=on\nRewind=1\n");
+    Start();
+    QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Invalid data type for 'Repeat'")});
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+    QVERIFY(!Mainform->Repeat1->isChecked());
+    QVERIFY(Mainform->Rewind1->isChecked());
+    // The window works on: the next close repairs the value.
+    Mainform->close();
+    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+}
+
+void TestMainform::optionWriteFailure()
+{
+    Start();
+    Mainform->Rewind1->trigger();
+    QVERIFY(QDir().mkpath(IniPath())); // a directory where the file should be
+    Mainform->close();
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Failed to set data for 'Repeat'\n"
+                                                          "Failed to set data for 'Rewind'")});
+}
+
+void TestMainform::escapeCloses()
+{
+    Start();
+    Mainform->Rewind1->trigger();
+    Mainform->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Mainform));
+    QTest::keyClick(Mainform, Qt::Key_Escape);
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+}
+
+void TestMainform::closeBeforeFormShow()
+{
+    WriteIni("[General]\nRepeat=1\nRewind=1\n");
+    CreateForms({Fixture(QStringLiteral("long.aud"), LongFile)});
+    Mainform->close();
+    QVERIFY(Player == nullptr);
+    AfterMessageLoop();
+    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=1\nRewind=1\n"));
+    // A show that comes after the close starts nothing.
+    Mainform->show();
+    Settle();
+    QVERIFY(Player == nullptr);
+    QVERIFY(!CloseWhenDone);
+}
+
+QTEST_MAIN(TestMainform)
+#include "tst_mainform.moc"
