@@ -1,0 +1,145 @@
+// The program as a user starts it, on the real sound server: "sonorel FILE" on the
+// offscreen platform plays the file to its end and exits by itself, and what reached
+// the sink is the decoded file, sample for sample.
+#include "AppTestSupport.h"
+#include "PulseServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Program = QStringLiteral(SONOREL_BINARY_DIR "/app/sonorel");
+const QString Decoder = QStringLiteral(SONOREL_BINARY_DIR "/tools/sonorel-decode");
+
+// The samples the player is to play: sonorel-decode runs the decoder as the player does.
+QByteArray Decoded(const QString& Path)
+{
+    QProcess Decode;
+    Decode.start(Decoder, {Path});
+    if (!Decode.waitForFinished(30000) || Decode.exitCode() != 0)
+        return {};
+    return Decode.readAllStandardOutput();
+}
+
+bool AllSilent(const QByteArray& Bytes)
+{
+    return std::all_of(Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    // A named file plays to its end, every sample reaches the sink unchanged, the
+    // program exits 0 by itself and has stored both options.
+    void playsFileAndExits_data();
+    void playsFileAndExits();
+    // With "Repeat" stored as 1 the program keeps playing and does not exit by itself.
+    void repeatKeepsRunning();
+    // A file that does not exist leaves the window open.
+    void missingFileStaysOpen();
+
+private:
+    void StartProgram(QProcess& Process, const QString& File);
+    QString IniPath() const { return FConfig->path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
+
+    TPulseServer FServer;
+    std::unique_ptr<QTemporaryDir> FConfig;
+    QTemporaryDir FFiles;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY2(FServer.Start(), qPrintable(FServer.Error()));
+    QVERIFY2(FServer.UseExactSink(), qPrintable(FServer.Error()));
+    QVERIFY(QFile::exists(Program));
+}
+
+void TestEndToEnd::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+}
+
+void TestEndToEnd::StartProgram(QProcess& Process, const QString& File)
+{
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FConfig->path());
+    Environment.insert(QStringLiteral("SONOREL_AUDIO"), QStringLiteral("pulse"));
+    Process.setProcessEnvironment(Environment);
+    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Process.start(Program, {File});
+    QVERIFY(Process.waitForStarted());
+}
+
+void TestEndToEnd::playsFileAndExits_data()
+{
+    QTest::addColumn<QString>("File");
+    QTest::newRow("demo sound") << QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud");
+    // A game file whose last chunk declares 2 bytes more than its codes give.
+    QTest::newRow("game file") << QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld/cnc_dinoyes.aud");
+}
+
+void TestEndToEnd::playsFileAndExits()
+{
+    QFETCH(QString, File);
+    if (!QFile::exists(File))
+        QSKIP("file not present on this machine");
+    const QByteArray Expected = Decoded(File);
+    QVERIFY(!Expected.isEmpty());
+
+    TSinkRecorder Recorder;
+    QVERIFY(Recorder.Start());
+    QProcess Sonorel;
+    StartProgram(Sonorel, File);
+    QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
+    QCOMPARE(Sonorel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Sonorel.exitCode(), 0);
+    QVERIFY(Recorder.WaitForMore(22050));
+    const QByteArray Recorded = Recorder.Stop();
+
+    // The decoded samples arrive whole and in order, with silence on both sides.
+    qsizetype Start = Recorded.indexOf(Expected);
+    QVERIFY2(Start >= 0, "the decoded file is not in the recording");
+    QCOMPARE(Start % 2, 0);
+    QVERIFY(AllSilent(Recorded.left(Start)));
+    QVERIFY(AllSilent(Recorded.mid(Start + Expected.size())));
+
+    QFile Ini(IniPath());
+    QVERIFY(Ini.open(QIODevice::ReadOnly));
+    QCOMPARE(Ini.readAll(), QByteArray("[General]\nRepeat=0\nRewind=0\n"));
+}
+
+void TestEndToEnd::repeatKeepsRunning()
+{
+    QDir().mkpath(FConfig->path() + QStringLiteral("/Tarnwick"));
+    WriteFile(IniPath(), "[General]\nRepeat=1\nRewind=0\n");
+    // A tenth of a second of sound, repeated for ever.
+    const QString Short = WriteFile(FFiles.filePath(QStringLiteral("short.aud")), AudBytes({.FullChunks = 2}));
+    QProcess Sonorel;
+    StartProgram(Sonorel, Short);
+    QVERIFY(!Sonorel.waitForFinished(3000));
+    QCOMPARE(Sonorel.state(), QProcess::Running);
+    Sonorel.kill();
+    QVERIFY(Sonorel.waitForFinished());
+}
+
+void TestEndToEnd::missingFileStaysOpen()
+{
+    QProcess Sonorel;
+    StartProgram(Sonorel, FFiles.filePath(QStringLiteral("no such file")));
+    QVERIFY(!Sonorel.waitForFinished(2000));
+    QCOMPARE(Sonorel.state(), QProcess::Running);
+    Sonorel.kill();
+    QVERIFY(Sonorel.waitForFinished());
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
