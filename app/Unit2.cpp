@@ -164,6 +164,7 @@ void TMainform::BuildStatusBar()
     StatusBar1->setFixedSize(ClientWidth, StatusBarHeight);
     for (std::size_t Index = 0; Index < Panels.size(); ++Index) {
         Panels[Index] = new QLabel(StatusBar1);
+        Panels[Index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         Panels[Index]->setIndent(2);
     }
     Panels[0]->setFixedWidth(PanelWidth);
