@@ -18,7 +18,10 @@ using TClock = std::chrono::steady_clock;
 constexpr pa_usec_t ConnectTimeout = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t OperationTimeout = 2 * PA_USEC_PER_SEC;
 // How much the server keeps buffered ahead of playback.
-constexpr pa_usec_t TargetLatency = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t TargetLatency = 100 * PA_USEC_PER_MSEC;
+// How much must be buffered before playback starts. Small: the server may ask for less
+// than its default start-up amount at first, and would then wait before it plays.
+constexpr pa_usec_t StartLatency = 10 * PA_USEC_PER_MSEC;
 // Shortest wait between two checks of the playback clock.
 constexpr pa_usec_t MinCheckInterval = 5 * PA_USEC_PER_MSEC;
 
@@ -43,9 +46,11 @@ public:
 
     MMRESULT Write(WAVEHDR* Header) override
     {
+        // The bytes go to the server from the main loop thread: handing them over allocates
+        // inside libpulse, and the caller is usually the player's refill, which must not.
         pa_threaded_mainloop_lock(FLoop);
         FUnsent.Push(Header);
-        Pump();
+        FApi->defer_enable(FPumpSoon, 1);
         pa_threaded_mainloop_unlock(FLoop);
         return MMSYSERR_NOERROR;
     }
@@ -71,7 +76,7 @@ public:
             FCorked = false;
             FLostSince = TClock::now();
             Cork(0);
-            Pump();
+            FApi->defer_enable(FPumpSoon, 1);
             ScheduleCheck(0);
         }
         pa_threaded_mainloop_unlock(FLoop);
@@ -135,8 +140,12 @@ private:
         pa_threaded_mainloop_lock(FLoop);
         CancelDrain();
         if (FTimer != nullptr) {
-            pa_threaded_mainloop_get_api(FLoop)->time_free(FTimer);
+            FApi->time_free(FTimer);
             FTimer = nullptr;
+        }
+        if (FPumpSoon != nullptr) {
+            FApi->defer_free(FPumpSoon);
+            FPumpSoon = nullptr;
         }
         if (FStream != nullptr) {
             pa_stream_set_state_callback(FStream, nullptr, nullptr);
@@ -225,6 +234,13 @@ private:
         auto* self = static_cast<TPulseDevice*>(Self);
         self->Pump();
         self->Check();
+    }
+
+    static void PumpNow(pa_mainloop_api* Api, pa_defer_event* Event, void* Self)
+    {
+        Api->defer_enable(Event, 0);
+        auto* self = static_cast<TPulseDevice*>(Self);
+        self->Pump();
     }
 
     static void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* Self)
@@ -411,6 +427,8 @@ private:
     pa_threaded_mainloop* FLoop = nullptr;
     pa_context* FContext = nullptr;
     pa_stream* FStream = nullptr;
+    pa_mainloop_api* FApi = nullptr;
+    pa_defer_event* FPumpSoon = nullptr; // hands waiting bytes over on the main loop thread
     pa_time_event* FTimer = nullptr;
     bool FTimerArmed = false;
     pa_usec_t FTimerDue = 0;
@@ -460,7 +478,10 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
     if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0) {
         return MMSYSERR_NOMEM;
     }
+    FApi = pa_threaded_mainloop_get_api(FLoop);
     pa_threaded_mainloop_lock(FLoop);
+    FPumpSoon = FApi->defer_new(FApi, PumpNow, this);
+    FApi->defer_enable(FPumpSoon, 0);
     const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(ConnectTimeout);
     MMRESULT result = MMSYSERR_NODRIVER;
     FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "Sonorel");
@@ -484,7 +505,7 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
             pa_buffer_attr attr{};
             attr.maxlength = static_cast<std::uint32_t>(-1);
             attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &spec));
-            attr.prebuf = static_cast<std::uint32_t>(-1);
+            attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &spec));
             attr.minreq = static_cast<std::uint32_t>(-1);
             attr.fragsize = static_cast<std::uint32_t>(-1);
             const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |

@@ -79,7 +79,10 @@ private:
                     entry += "(flags!)";
                 }
             }
-            self->FLog += (self->FLog.empty() ? "" : " ") + entry;
+            if (!self->FLog.empty()) {
+                self->FLog += ' ';
+            }
+            self->FLog += entry;
             self->FOnCaller = self->FOnCaller || std::this_thread::get_id() == self->FCaller;
             self->FChanged.notify_all();
         }

@@ -16,7 +16,10 @@ std::string Lengths(const std::vector<TSimWaveBackend::TWrite>& Writes)
 {
     std::string text;
     for (const auto& write : Writes) {
-        text += (text.empty() ? "" : " ") + std::to_string(write.Bytes.size());
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(write.Bytes.size());
     }
     return text;
 }

@@ -1,0 +1,163 @@
+// Plays a stream through TPlayer on the sound server and reports what it costs: CPU time
+// (user + system, whole process) over wall time, and how many heap allocations each
+// thread made while the playback ran steadily. Allocations are counted by wrapping
+// malloc, calloc and realloc (operator new goes through malloc), per thread role:
+//   refill      the completion thread, inside the player's completion routine
+//               (position, notifications, the fill procedure, the write to the device)
+//   completion  the completion thread outside the completion routine
+//   other       every other thread (the caller's, libpulse's main loop threads)
+//
+//   bench_player_cost [SECONDS]    (default 60; needs a sound server, see player-cost.sh)
+
+#include "audio/Player.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+
+namespace {
+
+enum TRole { RoleOther, RoleCompletion, RoleRefill, RoleCount };
+
+std::atomic<bool> Counting{false};
+std::atomic<long> Allocations[RoleCount];
+thread_local int Role = RoleOther;
+
+void Count()
+{
+    if (Counting.load(std::memory_order_relaxed)) {
+        Allocations[Role].fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+} // namespace
+
+extern "C" void* malloc(std::size_t Size)
+{
+    Count();
+    return __libc_malloc(Size);
+}
+
+extern "C" void* calloc(std::size_t Count_, std::size_t Size)
+{
+    Count();
+    return __libc_calloc(Count_, Size);
+}
+
+extern "C" void* realloc(void* Block, std::size_t Size)
+{
+    Count();
+    return __libc_realloc(Block, Size);
+}
+
+namespace {
+
+constexpr int Rate = 22050;
+std::int64_t TotalSamples = 0;
+std::int64_t Served = 0;
+std::vector<std::int16_t> Period;
+
+// A 441 Hz tone, copied from one period: about the cheapest fill there is, so the figures
+// show the player and the device layer, not a decoder.
+std::uint8_t ToneFill(void* Buffer, std::int32_t& Len, bool Restart)
+{
+    Role = RoleRefill; // the refills run on the completion thread; priming fills on main
+    if (Restart) {
+        Served = 0;
+    }
+    auto* out = static_cast<std::int16_t*>(Buffer);
+    const std::int64_t count = std::min<std::int64_t>(Len / 2, TotalSamples - Served);
+    for (std::int64_t i = 0; i < count; ++i) {
+        out[i] = Period[static_cast<std::size_t>((Served + i) % static_cast<std::int64_t>(Period.size()))];
+    }
+    Served += count;
+    Len = static_cast<std::int32_t>(count * 2);
+    if (Served == TotalSamples) {
+        Counting = false; // no refill follows; the rest is the drain and the stop
+        return frEnd;
+    }
+    return frMore;
+}
+
+double Seconds(const timeval& Time) { return static_cast<double>(Time.tv_sec) + Time.tv_usec / 1e6; }
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    TotalSamples = static_cast<std::int64_t>(seconds) * Rate;
+    for (int i = 0; i < Rate / 441; ++i) {
+        Period.push_back(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * i * 441 / Rate)));
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool finished = false;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    TPlayer player;
+    player.SetFormat(16, 1, Rate, &ToneFill, [&](std::int32_t, bool Finished) {
+        if (std::this_thread::get_id() != mainThread && Role == RoleOther) {
+            Role = RoleCompletion;
+        }
+        if (Finished) {
+            std::lock_guard guard(lock);
+            finished = true;
+            changed.notify_all();
+        }
+    });
+    player.SetBufferCount(4);
+    player.SetBufferSize(32768);
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    if (!player.Play(1)) {
+        std::fprintf(stderr, "bench_player_cost: cannot open the sound device\n");
+        return 1;
+    }
+    const auto played = std::chrono::steady_clock::now();
+    Role = RoleOther;
+    // Count from the third second on: the start-up (connection, stream, ring) is done.
+    std::this_thread::sleep_for(std::chrono::seconds(std::min(3, seconds / 2)));
+    Counting = true;
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return finished; });
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = CpuSeconds() - cpuStart;
+    const double untilFinished =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
+
+    std::printf("stream           %d s of 22050 Hz 16-bit mono, 4 buffers of 32768 bytes\n", seconds);
+    std::printf("wall time        %.3f s\n", wall);
+ std::printf("finished after   %.3f s from Play's return (the stream lasts %d s)\n", untilFinished, seconds);
+    std::printf("cpu time         %.3f s (user + system, whole process)\n", cpu);
+    std::printf("cpu load         %.3f %% of one core\n", 100.0 * cpu / wall);
+    std::printf("allocations while playing steadily (from the %d. second to the last fill):\n",
+                std::min(3, seconds / 2));
+    std::printf("  refill path    %ld\n", Allocations[RoleRefill].load());
+    std::printf("  completion     %ld (completion thread outside the refill)\n", Allocations[RoleCompletion].load());
+    std::printf("  other threads  %ld (caller, libpulse main loop)\n", Allocations[RoleOther].load());
+    return 0;
+}
