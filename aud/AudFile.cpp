@@ -2,7 +2,9 @@
 
 #include "aud/InOutError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -28,6 +30,8 @@ bool TAudFile::Open(const std::string& Path)
         ::fcntl(Handle, F_SETFL, StatusFlags & ~O_NONBLOCK);
     FHandle = Handle;
     FPath = Path;
+    if (!FReadAhead)
+        FReadAhead = std::make_unique<char[]>(ReadAheadSize);
     return true;
 }
 
@@ -40,6 +44,7 @@ void TAudFile::Close() noexcept
     ::close(FHandle);
     FHandle = -1;
     FPath.clear();
+    FReadAheadStart = FReadAheadEnd = 0;
 }
 
 std::size_t TAudFile::Read(void* Data, std::size_t Count)
@@ -48,10 +53,31 @@ std::size_t TAudFile::Read(void* Data, std::size_t Count)
         Fail("read", EBADF);
     auto* Next = static_cast<char*>(Data);
     std::size_t Done = 0;
+    while (Done < Count) {
+        if (FReadAheadStart == FReadAheadEnd) {
+            // A request as large as the buffer gains nothing from it.
+            if (Count - Done >= ReadAheadSize)
+                return Done + ReadFromFile(Next + Done, Count - Done);
+            FReadAheadStart = 0;
+            FReadAheadEnd = ReadFromFile(FReadAhead.get(), ReadAheadSize);
+            if (FReadAheadEnd == 0)
+                break; // the end of the file; a later read looks again, the file may grow
+        }
+        const std::size_t Taken = std::min(Count - Done, FReadAheadEnd - FReadAheadStart);
+        std::memcpy(Next + Done, FReadAhead.get() + FReadAheadStart, Taken);
+        FReadAheadStart += Taken;
+        Done += Taken;
+    }
+    return Done;
+}
+
+std::size_t TAudFile::ReadFromFile(char* Data, std::size_t Count)
+{
+    std::size_t Done = 0;
     // read() may return fewer bytes than asked before the end (pipes, signals), so
     // keep going until the count is complete or the file has ended.
     while (Done < Count) {
-        const ssize_t Got = ::read(FHandle, Next + Done, Count - Done);
+        const ssize_t Got = ::read(FHandle, Data + Done, Count - Done);
         if (Got > 0)
             Done += static_cast<std::size_t>(Got);
         else if (Got == 0)
@@ -66,6 +92,8 @@ void TAudFile::Seek(std::int64_t Offset)
 {
     if (FHandle < 0)
         Fail("position", EBADF);
+    // Whatever was read ahead belongs to the old position.
+    FReadAheadStart = FReadAheadEnd = 0;
     if (::lseek(FHandle, static_cast<off_t>(Offset), SEEK_SET) < 0)
         Fail("position", errno);
 }

@@ -2,11 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A sound file open for reading, byte-addressed. Other programs may go on reading and
 // writing the file while it is open. Reads and seeks that fail raise EInOutError; a
 // read at the end of the file returns fewer bytes and is no error.
+//
+// Reads are served from a read-ahead buffer of ReadAheadSize bytes, so that reading a
+// file record by record costs one system call per buffer, not one per record. The
+// buffer is allocated by the first Open and kept until destruction; Seek empties it.
 class TAudFile {
 public:
     TAudFile() = default;
@@ -26,9 +31,16 @@ public:
     // Moves the read position to Offset bytes from the start.
     void Seek(std::int64_t Offset);
 
+    static constexpr std::size_t ReadAheadSize = 64 * 1024;
+
 private:
+    // Reads from the file into Data until Count bytes or the end; returns how many.
+    std::size_t ReadFromFile(char* Data, std::size_t Count);
     [[noreturn]] void Fail(const char* Action, int Error) const;
 
     int FHandle = -1;
     std::string FPath;
+    std::unique_ptr<char[]> FReadAhead;
+    std::size_t FReadAheadStart = 0; // next byte to hand out
+    std::size_t FReadAheadEnd = 0;   // end of the bytes read ahead
 };
