@@ -67,9 +67,14 @@ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build-asan
 
-configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug \
+# Only the concurrency suites are built here: ThreadSanitizer brings its own
+# allocator, which other suites replace to count allocations.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DSONOREL_SANITIZE=thread -DSONOREL_GUI=OFF -DSONOREL_BENCH=OFF
+  -DSONOREL_SANITIZE=thread -DSONOREL_GUI=OFF -DSONOREL_BENCH=OFF >/dev/null
+mapfile -t tsan_targets < <(cd "$root/build-tsan" && ctest -N -L concurrency |
+  sed -nE 's/^ *Test +#[0-9]+: +([A-Za-z0-9_]+).*/\1/p')
+cmake --build "$root/build-tsan" -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -L concurrency
 
 echo

@@ -54,8 +54,8 @@ int ShellOpen(const QString& Target, const QString& Parameters, const QString& D
     return QDesktopServices::openUrl(Url) ? SE_OPENED : SE_NO_HANDLER;
 }
 
-QString TAboutBox::AuthorName() { return QStringLiteral("Jon Ellery"); }
-QString TAboutBox::AuthorEMail() { return QStringLiteral("ellery@example.org"); }
+QString TAboutBox::AuthorName() { return QStringLiteral("Tarnwick"); }
+QString TAboutBox::AuthorEMail() { return QStringLiteral("sonorel@example.org"); }
 QString TAboutBox::WebPage() { return QStringLiteral("https://www.example.org/sonorel/"); }
 
 TAboutBox::TAboutBox(QWidget* Parent)

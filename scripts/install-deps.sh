@@ -12,7 +12,7 @@ packages=(
   pulseaudio pulseaudio-utils ffmpeg sox xvfb xauth imagemagick
   desktop-file-utils shared-mime-info time
   # fonts for readable screenshots and offscreen rendering
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
 )
 
 missing=()
