@@ -20,6 +20,10 @@ private Q_SLOTS:
     void OpenFailsQuietly();
     // Reading at the end is a short read, not an error; positioning is from the start.
     void ShortReadAtEnd();
+    // Reads of any size, across the read-ahead and after seeks, return the file's bytes.
+    void ReadsInPieces();
+    // Bytes another program appends after the end has been met are read too.
+    void ReadsWhatWasAppended();
     // Failed reads and positionings raise EInOutError with a text that says why.
     void FailuresRaiseInOutError_data();
     void FailuresRaiseInOutError();
@@ -54,6 +58,51 @@ void TestAudFile::ShortReadAtEnd()
     QCOMPARE(File.Read(Bytes, 16), std::size_t{0});
     File.Seek(100); // beyond the end: reads then return nothing
     QCOMPARE(File.Read(Bytes, 1), std::size_t{0});
+}
+
+void TestAudFile::ReadsInPieces()
+{
+    QByteArray Contents(static_cast<qsizetype>(3 * TAudFile::ReadAheadSize + 1234), '\0');
+    for (qsizetype I = 0; I < Contents.size(); ++I)
+        Contents[I] = static_cast<char>((I * 7 + I / 251) & 0xFF);
+    const QString Path = FDir.filePath(QStringLiteral("pieces.bin"));
+    QVERIFY(AudFixture::WriteFile(Path, Contents));
+
+    TAudFile File;
+    QVERIFY(File.Open(Path.toStdString()));
+    QByteArray Read;
+    const std::size_t Sizes[] = {12, 8, 512, 8, 70000, 1, 65536, 999};
+    for (std::size_t Index = 0; Read.size() < Contents.size(); ++Index) {
+        QByteArray Piece(static_cast<qsizetype>(Sizes[Index % std::size(Sizes)]), '\0');
+        Piece.truncate(static_cast<qsizetype>(File.Read(Piece.data(), static_cast<std::size_t>(Piece.size()))));
+        QVERIFY(!Piece.isEmpty());
+        Read += Piece;
+    }
+    QCOMPARE(Read, Contents);
+
+    for (const std::int64_t Offset : {std::int64_t{12}, std::int64_t{65530}, std::int64_t{100000}}) {
+        File.Seek(Offset);
+        char Bytes[20];
+        QCOMPARE(File.Read(Bytes, sizeof Bytes), sizeof Bytes);
+        QCOMPARE(QByteArray(Bytes, sizeof Bytes), Contents.mid(Offset, sizeof Bytes));
+    }
+}
+
+void TestAudFile::ReadsWhatWasAppended()
+{
+    const QString Path = FDir.filePath(QStringLiteral("growing.bin"));
+    QVERIFY(AudFixture::WriteFile(Path, QByteArrayLiteral("abc")));
+    TAudFile File;
+    QVERIFY(File.Open(Path.toStdString()));
+    char Bytes[8] = {};
+    QCOMPARE(File.Read(Bytes, 8), std::size_t{3});
+
+    QFile Writer(Path);
+    QVERIFY(Writer.open(QIODevice::Append));
+    QCOMPARE(Writer.write("defg"), qint64{4});
+    Writer.close();
+    QCOMPARE(File.Read(Bytes, 8), std::size_t{4});
+    QCOMPARE(QByteArray(Bytes, 4), QByteArrayLiteral("defg"));
 }
 
 void TestAudFile::FailuresRaiseInOutError_data()
