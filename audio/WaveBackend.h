@@ -36,11 +36,14 @@ public:
     // Close on the same device from another thread.
     virtual MMRESULT Reset() = 0;
 
-    // Returns true while buffers are queued (waveOutClose then refuses to close).
+    // Returns true while buffers are queued (waveOutClose then refuses to close). Does not
+    // block beyond a short lock; any thread.
     virtual bool Busy() = 0;
 
-    // Releases the device: WOM_CLOSE is delivered (inline when called from inside the
-    // callback), and no callback comes afterwards. The object is destroyed right after.
+    // Releases the device: WOM_CLOSE is delivered, and no callback comes afterwards. Blocks
+    // until the completion thread has delivered it, or delivers it inline when called from
+    // inside the callback. Nothing else may be called on the device at the same time or
+    // afterwards: the object is destroyed right after.
     virtual void Close() = 0;
 };
 
