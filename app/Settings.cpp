@@ -54,6 +54,10 @@ bool ReadSetting(const QString& Name, bool Default)
 void WriteSetting(const QString& Name, bool Option)
 {
     QSettings Store = OpenStore();
+    // An administrator shares the options by making the file writable for everybody,
+    // while its directory stays root's: the file must then be rewritten in place, since
+    // a new file cannot be renamed over it.
+    Store.setAtomicSyncRequired(false);
     if (Store.isWritable()) {
         Store.setValue(Name, Option ? 1 : 0);
         Store.sync();

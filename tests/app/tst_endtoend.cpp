@@ -30,6 +30,24 @@ bool AllSilent(const QByteArray& Bytes)
     return std::all_of(Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
 }
 
+// Where the recording first departs from the decoded samples, for the failure message.
+QString Mismatch(const QByteArray& Recorded, const QByteArray& Expected)
+{
+    const qsizetype Head = Recorded.indexOf(Expected.left(1000));
+    if (Head < 0)
+        return QStringLiteral("the start of the decoded file is not in the recording");
+    qsizetype Offset = 0;
+    while (Head + Offset < Recorded.size() && Offset < Expected.size() && Recorded[Head + Offset] == Expected[Offset])
+        ++Offset;
+    // A gap (silence put in by an underrun) shows as the rest arriving later.
+    const qsizetype Rest = Recorded.indexOf(Expected.mid(Offset, 400), Head + Offset);
+    return QStringLiteral("the recording departs from the decoded file at sample %1 of %2; the next samples "
+                          "arrive %3 bytes later")
+        .arg(Offset / 2)
+        .arg(Expected.size() / 2)
+        .arg(Rest < 0 ? QStringLiteral("never") : QString::number(Rest - Head - Offset));
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject {
@@ -106,8 +124,9 @@ void TestEndToEnd::playsFileAndExits()
     const QByteArray Recorded = Recorder.Stop();
 
     // The decoded samples arrive whole and in order, with silence on both sides.
-    qsizetype Start = Recorded.indexOf(Expected);
-    QVERIFY2(Start >= 0, "the decoded file is not in the recording");
+    const qsizetype Start = Recorded.indexOf(Expected);
+    if (Start < 0)
+        QFAIL(qPrintable(Mismatch(Recorded, Expected)));
     QCOMPARE(Start % 2, 0);
     QVERIFY(AllSilent(Recorded.left(Start)));
     QVERIFY(AllSilent(Recorded.mid(Start + Expected.size())));
