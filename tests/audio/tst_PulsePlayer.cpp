@@ -182,6 +182,31 @@ private Q_SLOTS:
         QVERIFY(span >= Samples.size() + 22050 / 2);
     }
 
+    // A stop in the middle flushes the stream without a notification, and the next Play
+    // plays from the beginning to the end.
+    void stopThenPlayAgain()
+    {
+        TTimedNotes notes;
+        TPlayer player;
+        player.SetFormat(16, 1, 22050, &ServeSamples, notes.Sink());
+        player.SetBufferSize(32768);
+        QVERIFY(player.Play(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        player.Stop();
+        QVERIFY(!player.Active());
+        {
+            std::lock_guard lock(notes.Lock);
+            QVERIFY(!notes.Finished);
+            notes.Notes.clear();
+        }
+        notes.Start = TClock::now();
+        QVERIFY(player.Play(1));
+        QVERIFY(notes.WaitFinished());
+        std::lock_guard lock(notes.Lock);
+        QCOMPARE(std::get<0>(notes.Notes.front()), 32768);
+        QCOMPARE(std::get<0>(notes.Notes.back()), static_cast<std::int32_t>(Samples.size() * 2));
+    }
+
     // A server that goes away during playback ends it the normal way: every buffer is
     // reported, no sooner than it would have played, and the finished notification comes.
     void lostServerEndsPlayback()
