@@ -11,6 +11,7 @@
 #include "dialogs/About.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -185,6 +186,12 @@ void TestMainform::WriteIni(const QByteArray& Contents)
     QFile File(IniPath());
     QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
     File.write(Contents);
+    File.flush();
+    // QSettings keeps files it has read and rereads one only when its size or time has
+    // changed; cases that write files of equal size within a millisecond would read
+    // the old one. A time of its own for every write tells them apart.
+    static int Writes = 0;
+    File.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++Writes), QFileDevice::FileModificationTime);
 }
 
 QByteArray TestMainform::ReadIni() const

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,6 +49,12 @@ void TestSettings::WriteIni(const QByteArray& Contents)
     QFile File(IniPath());
     QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
     File.write(Contents);
+    File.flush();
+    // QSettings keeps files it has read and rereads one only when its size or time has
+    // changed; cases that write files of equal size within a millisecond would read
+    // the old one. A time of its own for every write tells them apart.
+    static int Writes = 0;
+    File.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++Writes), QFileDevice::FileModificationTime);
 }
 
 QByteArray TestSettings::ReadIni() const
