@@ -22,7 +22,7 @@ start)
   HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir" \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
       --use-pid-file=no --system=false --log-target=file:"$dir/pulse.log" \
-      -L "module-null-sink sink_name=sonorel_sink rate=22050 channels=1 format=s16le" \
+      -L "module-null-sink sink_name=sonorel_sink rate=22050 channels=1 format=s16le norewinds=1" \
       -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" \
       </dev/null >/dev/null 2>&1 &
   echo $! > "$dir/pulse.pid"
