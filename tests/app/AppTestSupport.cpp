@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QtEndian>
 
-QByteArray AudBytes(const TAudSpec& Spec)
+QByteArray AudBytes(const TAudFixture& Layout)
 {
     QByteArray Data;
     auto AddChunk = [&Data](int PackedBytes, int Seed) {
@@ -19,19 +19,19 @@ QByteArray AudBytes(const TAudSpec& Spec)
         for (int Index = 0; Index < PackedBytes; ++Index)
             Data.append(static_cast<char>((Index * 7 + Seed) & 0x77));
     };
-    for (int Chunk = 0; Chunk < Spec.FullChunks; ++Chunk)
+    for (int Chunk = 0; Chunk < Layout.FullChunks; ++Chunk)
         AddChunk(512, Chunk);
-    if (Spec.LastChunkBytes > 0)
-        AddChunk(Spec.LastChunkBytes, Spec.FullChunks);
-    const std::int32_t TrueOutput = 2048 * Spec.FullChunks + 4 * Spec.LastChunkBytes;
+    if (Layout.LastChunkBytes > 0)
+        AddChunk(Layout.LastChunkBytes, Layout.FullChunks);
+    const std::int32_t TrueOutput = 2048 * Layout.FullChunks + 4 * Layout.LastChunkBytes;
 
     char Header[12];
-    qToLittleEndian<std::uint16_t>(Spec.Frequency, Header);
-    qToLittleEndian<std::int32_t>(Spec.DataSize == -1 ? static_cast<std::int32_t>(Data.size()) : Spec.DataSize,
+    qToLittleEndian<std::uint16_t>(Layout.Frequency, Header);
+    qToLittleEndian<std::int32_t>(Layout.DataSize == -1 ? static_cast<std::int32_t>(Data.size()) : Layout.DataSize,
                                   Header + 2);
-    qToLittleEndian<std::int32_t>(Spec.OutputSize == -1 ? TrueOutput : Spec.OutputSize, Header + 6);
-    Header[10] = static_cast<char>(Spec.Flags);
-    Header[11] = static_cast<char>(Spec.Compression);
+    qToLittleEndian<std::int32_t>(Layout.OutputSize == -1 ? TrueOutput : Layout.OutputSize, Header + 6);
+    Header[10] = static_cast<char>(Layout.Flags);
+    Header[11] = static_cast<char>(Layout.Compression);
     return QByteArray(Header, 12) + Data;
 }
 

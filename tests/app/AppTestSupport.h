@@ -17,7 +17,7 @@ class QWidget;
 // Bytes of an AUD file: the 12-byte header, then FullChunks chunks of 512 packed bytes
 // and, when LastChunkBytes > 0, a shorter last chunk. The packed codes follow a simple
 // pattern; what they decode to does not matter to the window.
-struct TAudSpec {
+struct TAudFixture {
     std::uint16_t Frequency = 22050;
     std::int32_t DataSize = -1;   // -1: the true size of the chunk data
     std::int32_t OutputSize = -1; // -1: the true size of the decoded output
@@ -26,7 +26,7 @@ struct TAudSpec {
     int FullChunks = 0;
     int LastChunkBytes = 0;
 };
-QByteArray AudBytes(const TAudSpec& Spec);
+QByteArray AudBytes(const TAudFixture& Layout);
 // Writes Bytes to Path; returns Path.
 QString WriteFile(const QString& Path, const QByteArray& Bytes);
 

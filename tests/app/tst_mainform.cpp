@@ -32,7 +32,7 @@ namespace {
 
 // 100 full chunks and a last one of 100 packed bytes: seven buffers of output, so the
 // ring is refilled while it plays.
-const TAudSpec LongFile{.FullChunks = 100, .LastChunkBytes = 100};
+const TAudFixture LongFile{.FullChunks = 100, .LastChunkBytes = 100};
 constexpr std::int32_t LongFileOutput = 100 * 2048 + 400;
 
 TSimWaveBackend* Sim()
@@ -129,7 +129,7 @@ private:
     QString IniPath() const { return FConfig.path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
     void WriteIni(const QByteArray& Contents);
     QByteArray ReadIni() const;
-    QString Fixture(const QString& Name, const TAudSpec& Spec);
+    QString Fixture(const QString& Name, const TAudFixture& Layout);
     void LoadAndPlay(const QString& Path);
 
     QTemporaryDir FConfig;
@@ -200,9 +200,9 @@ QByteArray TestMainform::ReadIni() const
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
-QString TestMainform::Fixture(const QString& Name, const TAudSpec& Spec)
+QString TestMainform::Fixture(const QString& Name, const TAudFixture& Layout)
 {
-    return WriteFile(FFiles.filePath(Name), AudBytes(Spec));
+    return WriteFile(FFiles.filePath(Name), AudBytes(Layout));
 }
 
 void TestMainform::LoadAndPlay(const QString& Path)
