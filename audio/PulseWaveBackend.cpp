@@ -17,8 +17,10 @@ using TClock = std::chrono::steady_clock;
 // How long the device waits for the server to answer before it gives up on it.
 constexpr pa_usec_t ConnectTimeout = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t OperationTimeout = 2 * PA_USEC_PER_SEC;
-// How much the server keeps buffered ahead of playback.
-constexpr pa_usec_t TargetLatency = 100 * PA_USEC_PER_MSEC;
+// How much the server keeps buffered ahead of playback. Generous, so that a busy machine
+// does not starve the sink: pause corks and reset flushes at once whatever is buffered,
+// and finished buffers are timed by the playback clock, not by what was handed over.
+constexpr pa_usec_t TargetLatency = 400 * PA_USEC_PER_MSEC;
 // How much must be buffered before playback starts. Small: the server may ask for less
 // than its default start-up amount at first, and would then wait before it plays.
 constexpr pa_usec_t StartLatency = 10 * PA_USEC_PER_MSEC;
