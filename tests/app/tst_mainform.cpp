@@ -2,6 +2,7 @@
 // hand): its parts, loading, the transport states, the end of play with its options and
 // CloseWhenDone, the stale notifications, and the stored options.
 #include "AppTestSupport.h"
+#include "OptionsFile.h"
 
 #include "app/ProgramObjects.h"
 #include "app/TimeText.h"
@@ -11,7 +12,6 @@
 #include "dialogs/About.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -126,22 +126,18 @@ private Q_SLOTS:
 private:
     void Start(const QStringList& Arguments = {});
     void Restart(const QStringList& Arguments = {});
-    QString IniPath() const { return FConfig.path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
-    void WriteIni(const QByteArray& Contents);
-    QByteArray ReadIni() const;
     QString Fixture(const QString& Name, const TAudFixture& Layout);
     void LoadAndPlay(const QString& Path);
 
-    QTemporaryDir FConfig;
+    TOptionsFile FOptions;
     QTemporaryDir FFiles;
     std::unique_ptr<TModalAnswerer> FAnswerer;
 };
 
 void TestMainform::initTestCase()
 {
-    QVERIFY(FConfig.isValid());
+    QVERIFY(FOptions.IsValid());
     QVERIFY(FFiles.isValid());
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(FConfig.path()));
     QVERIFY2(Sim() != nullptr, "run with SONOREL_AUDIO=sim");
     Sim()->SetManual();
 }
@@ -162,7 +158,7 @@ void TestMainform::cleanup()
     QCOMPARE(Sim()->OpenDevices(), 0);
     FAnswerer.reset();
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QDir(FConfig.path() + QStringLiteral("/Tarnwick")).removeRecursively();
+    FOptions.Remove();
 }
 
 void TestMainform::Start(const QStringList& Arguments)
@@ -178,26 +174,6 @@ void TestMainform::Restart(const QStringList& Arguments)
     AfterMessageLoop();
     DestroyForms();
     Start(Arguments);
-}
-
-void TestMainform::WriteIni(const QByteArray& Contents)
-{
-    QDir().mkpath(FConfig.path() + QStringLiteral("/Tarnwick"));
-    QFile File(IniPath());
-    QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    File.write(Contents);
-    File.flush();
-    // QSettings keeps files it has read and rereads one only when its size or time has
-    // changed; cases that write files of equal size within a millisecond would read
-    // the old one. A time of its own for every write tells them apart.
-    static int Writes = 0;
-    File.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++Writes), QFileDevice::FileModificationTime);
-}
-
-QByteArray TestMainform::ReadIni() const
-{
-    QFile File(IniPath());
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
 QString TestMainform::Fixture(const QString& Name, const TAudFixture& Layout)
@@ -313,7 +289,7 @@ void TestMainform::stateAfterStart()
     QFETCH(bool, Repeat);
     QFETCH(bool, Rewind);
     if (!Ini.isNull())
-        WriteIni(Ini);
+        QVERIFY(FOptions.Write(Ini));
     Start();
     TMainform& Form = *Mainform;
     QCOMPARE(Form.Repeat1->isChecked(), Repeat);
@@ -591,15 +567,15 @@ void TestMainform::endOfPlay()
     QFETCH(bool, Closed);
     QFETCH(bool, Repeated);
     QFETCH(int, TrackBar);
-    WriteIni(QByteArrayLiteral("[General]\nRepeat=") + (Repeat ? "1" : "0") + "\nRewind=" + (Rewind ? "1" : "0")
-             + "\n");
+    QVERIFY(FOptions.Write(QByteArrayLiteral("[General]\nRepeat=") + (Repeat ? "1" : "0") + "\nRewind="
+                           + (Rewind ? "1" : "0") + "\n"));
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     Start(CommandLine ? QStringList{Path} : QStringList());
     if (!CommandLine)
         LoadAndPlay(Path);
     QVERIFY(Player->Active());
     QCOMPARE(CloseWhenDone, CommandLine);
-    QFile::remove(IniPath());
+    QFile::remove(FOptions.Path());
 
     PlayOut();
     TMainform& Form = *Mainform;
@@ -613,7 +589,7 @@ void TestMainform::endOfPlay()
     if (Repeat)
         QVERIFY(!CloseWhenDone);
     // Closing stores both options.
-    QCOMPARE(ReadIni().contains("Repeat=") && ReadIni().contains("Rewind="), Closed);
+    QCOMPARE(FOptions.Read().contains("Repeat=") && FOptions.Read().contains("Rewind="), Closed);
     QVERIFY(FAnswerer->Texts.isEmpty());
 
     if (Repeated) {
@@ -654,7 +630,7 @@ void TestMainform::repeatDeviceFails()
 void TestMainform::readErrorDuringPlayback()
 {
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
-    WriteIni("[General]\nRepeat=1\n");
+    QVERIFY(FOptions.Write("[General]\nRepeat=1\n"));
     Start({Path});
     QVERIFY(Player->Active());
     // The file goes away under the player: the next refill cannot read.
@@ -740,7 +716,7 @@ void TestMainform::staleNotificationsDropped()
     QFETCH(int, Action);
     QFETCH(bool, Repeat);
     QFETCH(int, Opens);
-    WriteIni(Repeat ? "[General]\nRepeat=1\n" : "[General]\nRepeat=0\n");
+    QVERIFY(FOptions.Write(Repeat ? "[General]\nRepeat=1\n" : "[General]\nRepeat=0\n"));
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     Start({Path});
     QVERIFY(Player->Active());
@@ -811,7 +787,7 @@ void TestMainform::optionsSurviveRestart()
     Mainform->Repeat1->trigger();
     QVERIFY(Mainform->Repeat1->isChecked());
     Restart();
-    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=1\nRewind=0\n"));
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=0\n"));
     QVERIFY(Mainform->Repeat1->isChecked());
     QVERIFY(!Mainform->Rewind1->isChecked());
 
@@ -824,7 +800,7 @@ void TestMainform::optionsSurviveRestart()
 
 void TestMainform::optionReadFailure()
 {
-    WriteIni("[General]\nRepeat=on\nRewind=1\n");
+    QVERIFY(FOptions.Write("[General]\nRepeat=on\nRewind=1\n"));
     Start();
     QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Invalid data type for 'Repeat'")});
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
@@ -832,14 +808,14 @@ void TestMainform::optionReadFailure()
     QVERIFY(Mainform->Rewind1->isChecked());
     // The window works on: the next close repairs the value.
     Mainform->close();
-    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
 }
 
 void TestMainform::optionWriteFailure()
 {
     Start();
     Mainform->Rewind1->trigger();
-    QVERIFY(QDir().mkpath(IniPath())); // a directory where the file should be
+    QVERIFY(QDir().mkpath(FOptions.Path())); // a directory where the file should be
     Mainform->close();
     QVERIFY(!Mainform->isVisible());
     QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Failed to set data for 'Repeat'\n"
@@ -854,17 +830,17 @@ void TestMainform::escapeCloses()
     QVERIFY(QTest::qWaitForWindowActive(Mainform));
     QTest::keyClick(Mainform, Qt::Key_Escape);
     QVERIFY(!Mainform->isVisible());
-    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
 }
 
 void TestMainform::closeBeforeFormShow()
 {
-    WriteIni("[General]\nRepeat=1\nRewind=1\n");
+    QVERIFY(FOptions.Write("[General]\nRepeat=1\nRewind=1\n"));
     CreateForms({Fixture(QStringLiteral("long.aud"), LongFile)});
     Mainform->close();
     QVERIFY(Player == nullptr);
     AfterMessageLoop();
-    QCOMPARE(ReadIni(), QByteArray("[General]\nRepeat=1\nRewind=1\n"));
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=1\n"));
     // A show that comes after the close starts nothing.
     Mainform->show();
     Settle();

@@ -1,9 +1,7 @@
+#include "OptionsFile.h"
 #include "app/Settings.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The store is the machine-wide INI file under the first directory of XDG_CONFIG_DIRS,
@@ -26,41 +24,17 @@ private Q_SLOTS:
     void writeFailureRaises();
 
 private:
-    QString IniPath() const { return FConfig.path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
-    void WriteIni(const QByteArray& Contents);
-    QByteArray ReadIni() const;
-    QTemporaryDir FConfig;
+    TOptionsFile FOptions;
 };
 
 void TestSettings::initTestCase()
 {
-    QVERIFY(FConfig.isValid());
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(FConfig.path()));
+    QVERIFY(FOptions.IsValid());
 }
 
 void TestSettings::cleanup()
 {
-    QDir(FConfig.path() + QStringLiteral("/Tarnwick")).removeRecursively();
-}
-
-void TestSettings::WriteIni(const QByteArray& Contents)
-{
-    QDir().mkpath(FConfig.path() + QStringLiteral("/Tarnwick"));
-    QFile File(IniPath());
-    QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    File.write(Contents);
-    File.flush();
-    // QSettings keeps files it has read and rereads one only when its size or time has
-    // changed; cases that write files of equal size within a millisecond would read
-    // the old one. A time of its own for every write tells them apart.
-    static int Writes = 0;
-    File.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++Writes), QFileDevice::FileModificationTime);
-}
-
-QByteArray TestSettings::ReadIni() const
-{
-    QFile File(IniPath());
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    FOptions.Remove();
 }
 
 void TestSettings::readRules_data()
@@ -87,7 +61,7 @@ void TestSettings::readRules()
     QFETCH(bool, Default);
     QFETCH(bool, Option);
     if (!Ini.isNull())
-        WriteIni(Ini);
+        QVERIFY(FOptions.Write(Ini));
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), Default), Option);
 }
 
@@ -104,7 +78,7 @@ void TestSettings::readRaisesOnOtherTypes_data()
 void TestSettings::readRaisesOnOtherTypes()
 {
     QFETCH(QByteArray, Ini);
-    WriteIni(Ini);
+    QVERIFY(FOptions.Write(Ini));
     try {
         ReadSetting(QStringLiteral("Rewind"), false);
         QFAIL("no exception");
@@ -117,11 +91,11 @@ void TestSettings::writeStoresOneOrZero()
 {
     WriteSetting(QStringLiteral("Repeat"), true);
     WriteSetting(QStringLiteral("Rewind"), false);
-    QVERIFY(ReadIni().contains("Repeat=1"));
-    QVERIFY(ReadIni().contains("Rewind=0"));
+    QVERIFY(FOptions.Read().contains("Repeat=1"));
+    QVERIFY(FOptions.Read().contains("Rewind=0"));
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
 
-    WriteIni("[General]\nRepeat=garbage\nRewind=7\n");
+    QVERIFY(FOptions.Write("[General]\nRepeat=garbage\nRewind=7\n"));
     WriteSetting(QStringLiteral("Repeat"), false);
     WriteSetting(QStringLiteral("Rewind"), true);
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), true), true); // 0 gives the default
@@ -132,7 +106,7 @@ void TestSettings::writeStoresOneOrZero()
 void TestSettings::writeFailureRaises()
 {
     // A directory where the file should be: no user, root included, can write it.
-    QVERIFY(QDir().mkpath(IniPath()));
+    QVERIFY(QDir().mkpath(FOptions.Path()));
     try {
         WriteSetting(QStringLiteral("Rewind"), true);
         QFAIL("no exception");
