@@ -456,25 +456,25 @@ private:
 
 MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
 {
-    pa_sample_spec spec{};
+    pa_sample_spec SampleSpec{};
     switch (Format.wBitsPerSample) {
     case 8:
-        spec.format = PA_SAMPLE_U8;
+        SampleSpec.format = PA_SAMPLE_U8;
         break;
     case 16:
-        spec.format = PA_SAMPLE_S16LE;
+        SampleSpec.format = PA_SAMPLE_S16LE;
         break;
     default:
         return WAVERR_BADFORMAT;
     }
-    spec.rate = Format.nSamplesPerSec;
-    spec.channels = static_cast<std::uint8_t>(std::min<WORD>(Format.nChannels, 255));
+    SampleSpec.rate = Format.nSamplesPerSec;
+    SampleSpec.channels = static_cast<std::uint8_t>(std::min<WORD>(Format.nChannels, 255));
     if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels > PA_CHANNELS_MAX ||
-        Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8 || !pa_sample_spec_valid(&spec)) {
+        Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8 || !pa_sample_spec_valid(&SampleSpec)) {
         return WAVERR_BADFORMAT;
     }
-    FFrameSize = pa_frame_size(&spec);
-    FBytesPerSecond = pa_bytes_per_second(&spec);
+    FFrameSize = pa_frame_size(&SampleSpec);
+    FBytesPerSecond = pa_bytes_per_second(&SampleSpec);
 
     FLoop = pa_threaded_mainloop_new();
     if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0) {
@@ -498,7 +498,7 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
         }
     }
     if (FContext != nullptr && pa_context_get_state(FContext) == PA_CONTEXT_READY && !FLost) {
-        FStream = pa_stream_new(FContext, "Sonorel", &spec, nullptr);
+        FStream = pa_stream_new(FContext, "Sonorel", &SampleSpec, nullptr);
         if (FStream == nullptr) {
             result = WAVERR_BADFORMAT;
         } else {
@@ -506,8 +506,8 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
             pa_stream_set_write_callback(FStream, StreamWrite, this);
             pa_buffer_attr attr{};
             attr.maxlength = static_cast<std::uint32_t>(-1);
-            attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &spec));
-            attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &spec));
+            attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &SampleSpec));
+            attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &SampleSpec));
             attr.minreq = static_cast<std::uint32_t>(-1);
             attr.fragsize = static_cast<std::uint32_t>(-1);
             const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
