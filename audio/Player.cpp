@@ -106,6 +106,24 @@ std::int32_t TPlayer::SetBufferSize(std::int32_t Size)
     return FBufferSize;
 }
 
+// Runs Action on the open device with the idle token held, so that it cannot overlap a
+// completion that may be ending the playback and closing the device. Inside this
+// player's own completion the token is held already.
+template <typename TAction>
+void TPlayer::IfActiveHoldingIdle(TAction Action)
+{
+    const bool inside = InsideCompletion == this;
+    if (!inside) {
+        AcquireIdle();
+    }
+    if (FActive.load()) {
+        Action();
+    }
+    if (!inside) {
+        ReleaseIdle();
+    }
+}
+
 bool TPlayer::Play(std::int32_t Loops)
 {
     Stop();
@@ -125,47 +143,24 @@ bool TPlayer::Play(std::int32_t Loops)
     }
     // Under the idle token: once restarted, buffers may finish and the playback may end
     // and close the device on the completion thread before the restart call returns.
-    const bool inside = InsideCompletion == this;
-    if (!inside) {
-        AcquireIdle();
-    }
-    if (FActive.load()) {
-        waveOutRestart(FWaveOut);
-    }
-    if (!inside) {
-        ReleaseIdle();
-    }
+    IfActiveHoldingIdle([this] { waveOutRestart(FWaveOut); });
     return true;
 }
 
 void TPlayer::Pause()
 {
-    const bool inside = InsideCompletion == this;
-    if (!inside) {
-        AcquireIdle();
-    }
-    if (FActive.load()) {
+    IfActiveHoldingIdle([this] {
         waveOutPause(FWaveOut);
         FPaused = true;
-    }
-    if (!inside) {
-        ReleaseIdle();
-    }
+    });
 }
 
 void TPlayer::Resume()
 {
-    const bool inside = InsideCompletion == this;
-    if (!inside) {
-        AcquireIdle();
-    }
-    if (FActive.load()) {
+    IfActiveHoldingIdle([this] {
         waveOutRestart(FWaveOut);
         FPaused = false;
-    }
-    if (!inside) {
-        ReleaseIdle();
-    }
+    });
 }
 
 void TPlayer::Stop() { StopPlayback(); }

@@ -64,6 +64,8 @@ private:
     void WaitIdle();
     void AcquireIdle();
     void ReleaseIdle();
+    template <typename TAction>
+    void IfActiveHoldingIdle(TAction Action);
 
     std::array<std::unique_ptr<WAVEHDR>, 8> FHeaders;
     std::array<std::unique_ptr<std::uint8_t[]>, 8> FData;
