@@ -32,10 +32,7 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
     LoadFile(FLastFileName);
 }
 
-void TMainform::EjectBtnClick(QObject* Sender)
-{
-    Openfile1Click(Sender);
-}
+void TMainform::EjectBtnClick(QObject* Sender) { Openfile1Click(Sender); }
 
 void TMainform::LoadFile(const QString& Path)
 {

@@ -24,7 +24,8 @@ void TMainform::showEvent(QShowEvent* Event)
     FShowSeen = true;
     // FormShow may show message boxes and start playing: let the window appear first
     // and run it from the message loop.
-    QMetaObject::invokeMethod(this, [this] { FormShow(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(this); }, Qt::QueuedConnection);
 }
 
 void TMainform::closeEvent(QCloseEvent* Event)
@@ -80,8 +81,8 @@ void TMainform::FormClose(QObject* /*Sender*/)
     // Both values are attempted even when the first fails; the user hears of a failure
     // once, and the window closes all the same.
     QStringList Errors;
-    const std::pair<QString, bool> Options[] = {{QStringLiteral("Repeat"), Repeat1->isChecked()},
-                                                {QStringLiteral("Rewind"), Rewind1->isChecked()}};
+    const std::pair<QString, bool> Options[]
+        = {{QStringLiteral("Repeat"), Repeat1->isChecked()}, {QStringLiteral("Rewind"), Rewind1->isChecked()}};
     for (const auto& [Name, Option] : Options) {
         try {
             WriteSetting(Name, Option);

@@ -34,9 +34,9 @@ constexpr int SeparatorWidth = 8;
 TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     : QMainWindow(Parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ImageList1(MakeGlyphs()),
-      FArguments(std::move(Arguments))
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , ImageList1(MakeGlyphs())
+    , FArguments(std::move(Arguments))
 {
     setObjectName(QStringLiteral("Mainform"));
     setWindowTitle(QStringLiteral("Sonorel 1.0  (Beta 1)"));
@@ -67,10 +67,7 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     AudFillSetFile(&AudFile);
 }
 
-TMainform::~TMainform()
-{
-    AudFillSetFile(nullptr);
-}
+TMainform::~TMainform() { AudFillSetFile(nullptr); }
 
 void TMainform::BuildMenu()
 {

@@ -46,7 +46,7 @@ public:
     QToolButton* PlayBtn = nullptr;
     QToolButton* StopBtn = nullptr;
     QToolButton* EjectBtn = nullptr;
-    QToolButton* Pos1Btn = nullptr;    // the four seek buttons stay disabled
+    QToolButton* Pos1Btn = nullptr; // the four seek buttons stay disabled
     QToolButton* BackBtn = nullptr;
     QToolButton* ForwardBtn = nullptr;
     QToolButton* EndBtn = nullptr;
@@ -103,8 +103,8 @@ private:
     QStringList FArguments;
     QString FLastFileName;
     int FPlayBtnGlyph = glPlay;
-    bool FShowSeen = false;   // the first show has been handled
-    bool FFormShown = false;  // FormShow has run: the options were read, Player exists
+    bool FShowSeen = false;  // the first show has been handled
+    bool FFormShown = false; // FormShow has run: the options were read, Player exists
     bool FClosed = false;
     std::atomic<std::uint32_t> FPlayback{0};
 };

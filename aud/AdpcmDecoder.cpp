@@ -43,7 +43,8 @@ constexpr TDecodeTables MakeDecodeTables()
     for (std::size_t StepIndex = 0; StepIndex < StepCount; ++StepIndex)
         for (std::size_t Pair = 0; Pair < PairCount; ++Pair) {
             const std::size_t Between = Tables.NextIndex[StepIndex * CodeCount + (Pair & 0x0F)];
-            Tables.NextIndexAfterPair[StepIndex * PairCount + Pair] = Tables.NextIndex[Between * CodeCount + (Pair >> 4)];
+            Tables.NextIndexAfterPair[StepIndex * PairCount + Pair]
+                = Tables.NextIndex[Between * CodeCount + (Pair >> 4)];
         }
     return Tables;
 }

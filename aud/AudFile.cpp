@@ -9,10 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-TAudFile::~TAudFile()
-{
-    Close();
-}
+TAudFile::~TAudFile() { Close(); }
 
 bool TAudFile::Open(const std::string& Path)
 {

@@ -19,16 +19,13 @@ namespace {
 // program, so that a call allocates nothing. The player never runs two fills at once,
 // so none of it needs a lock.
 TAudFile* FillFile = nullptr;
-TChunkBuffers Buffers;      // the chunk header record, PayloadBuffer and CodeBuffer
+TChunkBuffers Buffers; // the chunk header record, PayloadBuffer and CodeBuffer
 std::uint16_t CodeCount = 0;
-TAdpcmState Decoder;        // StepIndex and Predictor, carried from call to call
+TAdpcmState Decoder; // StepIndex and Predictor, carried from call to call
 
 } // namespace
 
-void AudFillSetFile(TAudFile* File)
-{
-    FillFile = File;
-}
+void AudFillSetFile(TAudFile* File) { FillFile = File; }
 
 std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
 {

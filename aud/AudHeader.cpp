@@ -14,7 +14,7 @@ std::uint16_t LittleEndian16(const std::uint8_t* Bytes)
 std::uint32_t LittleEndian32(const std::uint8_t* Bytes)
 {
     return static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8)
-           | (static_cast<std::uint32_t>(Bytes[2]) << 16) | (static_cast<std::uint32_t>(Bytes[3]) << 24);
+        | (static_cast<std::uint32_t>(Bytes[2]) << 16) | (static_cast<std::uint32_t>(Bytes[3]) << 24);
 }
 
 // Sizes are signed: a stored value of 2^31 or more reads as negative.

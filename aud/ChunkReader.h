@@ -11,13 +11,13 @@ class TAudFile;
 // Gathering: reads chunks from a file's chunk stream and expands their packed bytes
 // into 4-bit codes, one code per byte, ready for AdpcmDecode.
 
-inline constexpr std::size_t PayloadBufferSize = 512;   // packed bytes of a full chunk
-inline constexpr std::size_t CodeBufferSize = 0x4000;   // 16384 codes: 16 full chunks
+inline constexpr std::size_t PayloadBufferSize = 512; // packed bytes of a full chunk
+inline constexpr std::size_t CodeBufferSize = 0x4000; // 16384 codes: 16 full chunks
 
 // The storage one gathering works in. The caller keeps it, so that gathering never
 // allocates.
 struct TChunkBuffers {
-    ChunkHeader Chunk;                                            // the chunk being read
+    ChunkHeader Chunk;                                           // the chunk being read
     std::array<std::uint8_t, PayloadBufferSize> PayloadBuffer{}; // its packed bytes
     std::array<std::uint8_t, CodeBufferSize> CodeBuffer{};       // codes, stream order
 };

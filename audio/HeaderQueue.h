@@ -14,27 +14,25 @@ public:
     void Push(WAVEHDR* Header)
     {
         Header->lpNext = nullptr;
-        if (FTail != nullptr) {
+        if (FTail != nullptr)
             FTail->lpNext = Header;
-        } else {
+        else
             FHead = Header;
-        }
         FTail = Header;
         ++FSize;
     }
 
     WAVEHDR* Pop()
     {
-        WAVEHDR* header = FHead;
-        if (header != nullptr) {
-            FHead = header->lpNext;
-            if (FHead == nullptr) {
+        WAVEHDR* Header = FHead;
+        if (Header != nullptr) {
+            FHead = Header->lpNext;
+            if (FHead == nullptr)
                 FTail = nullptr;
-            }
-            header->lpNext = nullptr;
+            Header->lpNext = nullptr;
             --FSize;
         }
-        return header;
+        return Header;
     }
 
 private:

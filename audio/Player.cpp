@@ -53,7 +53,8 @@ constexpr UINT HeaderSize = sizeof(WAVEHDR);
 
 } // namespace
 
-TPlayer::TPlayer() : FFormat(std::make_unique<WAVEFORMATEX>())
+TPlayer::TPlayer()
+    : FFormat(std::make_unique<WAVEFORMATEX>())
 {
     FFormat->wBitsPerSample = 16;
     FFormat->cbSize = 0;
@@ -91,18 +92,16 @@ void TPlayer::SetFormat(std::uint8_t Bits, std::uint8_t Channels, std::int32_t R
 std::int32_t TPlayer::SetBufferCount(std::int32_t Count)
 {
     Stop();
-    if (Count >= 2 && Count <= 8) {
+    if (Count >= 2 && Count <= 8)
         FBufferCount = Count;
-    }
     return FBufferCount;
 }
 
 std::int32_t TPlayer::SetBufferSize(std::int32_t Size)
 {
     Stop();
-    if (Size > 1024) {
+    if (Size > 1024)
         FBufferSize = Size;
-    }
     return FBufferSize;
 }
 
@@ -112,16 +111,13 @@ std::int32_t TPlayer::SetBufferSize(std::int32_t Size)
 template <typename TAction>
 void TPlayer::IfActiveHoldingIdle(TAction Action)
 {
-    const bool inside = InsideCompletion == this;
-    if (!inside) {
+    const bool Inside = InsideCompletion == this;
+    if (!Inside)
         AcquireIdle();
-    }
-    if (FActive.load()) {
+    if (FActive.load())
         Action();
-    }
-    if (!inside) {
+    if (!Inside)
         ReleaseIdle();
-    }
 }
 
 bool TPlayer::Play(std::int32_t Loops)
@@ -138,9 +134,8 @@ bool TPlayer::Play(std::int32_t Loops)
     FPosition = 0;
     // Nothing finishes while the ring is being primed.
     waveOutPause(FWaveOut);
-    for (std::int32_t i = 0; i < FBufferCount; ++i) {
+    for (std::int32_t Index = 0; Index < FBufferCount; ++Index)
         FeedNext();
-    }
     // Under the idle token: once restarted, buffers may finish and the playback may end
     // and close the device on the completion thread before the restart call returns.
     IfActiveHoldingIdle([this] { waveOutRestart(FWaveOut); });
@@ -169,49 +164,44 @@ void TPlayer::Stop() { StopPlayback(); }
 // has it).
 bool TPlayer::StopPlayback()
 {
-    const bool inside = InsideCompletion == this;
+    const bool Inside = InsideCompletion == this;
     while (!FActive.exchange(false)) {
-        if (inside) {
+        if (Inside)
             return false;
-        }
         // The completion thread may be stopping the playback right now: wait until it is
         // done, and stop what a handler of its finished notification may have started.
         WaitIdle();
-        if (!FActive.load()) {
+        if (!FActive.load())
             return false;
-        }
     }
-    if (!inside) {
+    if (!Inside)
         WaitIdle();
-    }
     waveOutReset(FWaveOut);
     FFeeding = false;
     FPaused = false;
     CloseDevice();
-    if (!inside) {
+    if (!Inside)
         WaitIdle();
-    }
     FreeBuffers();
     return true;
 }
 
 std::string TPlayer::TakeFillError()
 {
-    std::lock_guard lock(FFillErrorLock);
+    std::lock_guard Lock(FFillErrorLock);
     return std::exchange(FFillError, std::string());
 }
 
 void TPlayer::KeepFillError(std::string Text)
 {
-    std::lock_guard lock(FFillErrorLock);
+    std::lock_guard Lock(FFillErrorLock);
     FFillError = std::move(Text);
 }
 
 bool TPlayer::OpenDevice()
 {
-    if (FActive.load()) {
+    if (FActive.load())
         Stop();
-    }
     FFillIndex = 0;
     FQueued = 0;
     FPending = 0;
@@ -219,12 +209,13 @@ bool TPlayer::OpenDevice()
     FActive = false;
     FPaused = false;
     if (waveOutOpen(&FWaveOut, WAVE_MAPPER, FFormat.get(), reinterpret_cast<DWORD_PTR>(&TPlayer::WaveOutDone),
-                    reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC) != MMSYSERR_NOERROR) {
+                    reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC)
+        != MMSYSERR_NOERROR) {
         FWaveOut = nullptr;
         return false;
     }
-    for (std::int32_t i = 0; i < FBufferCount; ++i) {
-        if (waveOutPrepareHeader(FWaveOut, FHeaders[i].get(), HeaderSize) != MMSYSERR_NOERROR) {
+    for (std::int32_t Index = 0; Index < FBufferCount; ++Index) {
+        if (waveOutPrepareHeader(FWaveOut, FHeaders[Index].get(), HeaderSize) != MMSYSERR_NOERROR) {
             CloseDevice();
             return false;
         }
@@ -239,9 +230,8 @@ void TPlayer::CloseDevice()
     FActive = false;
     FPaused = false;
     FFeeding = false;
-    for (std::int32_t i = 0; i < FBufferCount; ++i) {
-        waveOutUnprepareHeader(FWaveOut, FHeaders[i].get(), HeaderSize);
-    }
+    for (std::int32_t Index = 0; Index < FBufferCount; ++Index)
+        waveOutUnprepareHeader(FWaveOut, FHeaders[Index].get(), HeaderSize);
     waveOutClose(FWaveOut);
     FWaveOut = nullptr;
 }
@@ -249,12 +239,12 @@ void TPlayer::CloseDevice()
 void TPlayer::AllocBuffers()
 {
     try {
-        for (std::int32_t i = 0; i < FBufferCount; ++i) {
+        for (std::int32_t Index = 0; Index < FBufferCount; ++Index) {
             // Cleared, so a buffer that no fill wrote plays silence.
-            FData[i] = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(FBufferSize));
-            FHeaders[i] = std::make_unique<WAVEHDR>();
-            FHeaders[i]->lpData = reinterpret_cast<char*>(FData[i].get());
-            FHeaders[i]->dwBufferLength = static_cast<DWORD>(FBufferSize);
+            FData[Index] = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(FBufferSize));
+            FHeaders[Index] = std::make_unique<WAVEHDR>();
+            FHeaders[Index]->lpData = reinterpret_cast<char*>(FData[Index].get());
+            FHeaders[Index]->dwBufferLength = static_cast<DWORD>(FBufferSize);
         }
     } catch (...) {
         FreeBuffers(); // out of memory: hold nothing, and let the caller know
@@ -264,31 +254,28 @@ void TPlayer::AllocBuffers()
 
 void TPlayer::FreeBuffers()
 {
-    for (std::size_t i = 0; i < FHeaders.size(); ++i) {
-        FData[i].reset();
-        if (FHeaders[i]) {
-            FHeaders[i]->lpData = nullptr;
-            FHeaders[i]->dwBufferLength = 0;
-            FHeaders[i].reset();
+    for (std::size_t Index = 0; Index < FHeaders.size(); ++Index) {
+        FData[Index].reset();
+        if (FHeaders[Index]) {
+            FHeaders[Index]->lpData = nullptr;
+            FHeaders[Index]->dwBufferLength = 0;
+            FHeaders[Index].reset();
         }
     }
 }
 
 void TPlayer::FeedNext()
 {
-    if (!FFeeding) {
+    if (!FFeeding)
         return;
-    }
     FFeeding = FillBuffer(FFillIndex, FBufferSize);
-    if (!FActive.load()) {
+    if (!FActive.load())
         FFeeding = false; // a stop began during the fill
-    }
-    WAVEHDR* header = FHeaders[FFillIndex].get();
-    header->dwFlags = WHDR_PREPARED;
-    if (!FActive.load()) {
+    WAVEHDR* Header = FHeaders[FFillIndex].get();
+    Header->dwFlags = WHDR_PREPARED;
+    if (!FActive.load())
         return;
-    }
-    if (waveOutWrite(FWaveOut, header, HeaderSize) != MMSYSERR_NOERROR) {
+    if (waveOutWrite(FWaveOut, Header, HeaderSize) != MMSYSERR_NOERROR) {
         StopPlayback();
         return;
     }
@@ -297,135 +284,127 @@ void TPlayer::FeedNext()
 
 bool TPlayer::FillBuffer(std::int32_t Index, std::int32_t Size)
 {
-    WAVEHDR* header = FHeaders[Index].get();
-    bool counted = false;
-    bool feeding = false;
+    WAVEHDR* Header = FHeaders[Index].get();
+    bool Counted = false;
+    bool Feeding = false;
     if (FFillProc != nullptr) {
-        std::int32_t len = Size;
-        std::uint8_t result = frNone;
-        bool failed = false;
+        std::int32_t Len = Size;
+        std::uint8_t Result = frNone;
+        bool Failed = false;
         try {
-            result = FFillProc(FData[Index].get(), len, FRestart);
-        } catch (const std::exception& error) {
-            failed = true;
-            KeepFillError(error.what());
+            Result = FFillProc(FData[Index].get(), Len, FRestart);
+        } catch (const std::exception& Error) {
+            Failed = true;
+            KeepFillError(Error.what());
         } catch (...) {
-            failed = true;
+            Failed = true;
             KeepFillError("Unknown error while reading the sound data");
         }
         FRestart = false;
         // The device never plays beyond the buffer, whatever the procedure claims.
-        len = std::clamp(len, 0, Size);
-        if (failed) {
+        Len = std::clamp(Len, 0, Size);
+        if (Failed) {
             // Ends feeding like frNone: the empty buffer's completion ends the playback.
-            header->dwUser = 0;
-            header->dwBufferLength = 0;
+            Header->dwUser = 0;
+            Header->dwBufferLength = 0;
         } else {
-            switch (result) {
+            switch (Result) {
             case frMore:
-                header->dwUser = 0;
-                header->dwBufferLength = static_cast<DWORD>(len);
-                counted = true;
-                feeding = true;
+                Header->dwUser = 0;
+                Header->dwBufferLength = static_cast<DWORD>(Len);
+                Counted = true;
+                Feeding = true;
                 break;
             case frNone:
-                header->dwUser = 0;
-                header->dwBufferLength = 0;
+                Header->dwUser = 0;
+                Header->dwBufferLength = 0;
                 break;
             case frEnd: {
                 Notify(FPosition, false);
-                header->dwUser = 1;
-                header->dwBufferLength = static_cast<DWORD>(len);
-                const bool passDue = FLoops == 0 || std::int64_t{FLoopIndex} < std::int64_t{FLoops} - 1;
-                if (passDue) {
+                Header->dwUser = 1;
+                Header->dwBufferLength = static_cast<DWORD>(Len);
+                const bool PassDue = FLoops == 0 || std::int64_t{FLoopIndex} < std::int64_t{FLoops} - 1;
+                if (PassDue) {
                     FRestart = true;
-                    if (FLoopIndex < std::numeric_limits<std::int32_t>::max()) {
+                    if (FLoopIndex < std::numeric_limits<std::int32_t>::max())
                         ++FLoopIndex;
-                    }
-                    counted = true;
-                    feeding = true;
+                    Counted = true;
+                    Feeding = true;
                 }
                 break;
             }
             default:
-                header->dwBufferLength = static_cast<DWORD>(len);
+                Header->dwBufferLength = static_cast<DWORD>(Len);
                 break;
             }
         }
     }
-    if (counted) {
+    if (Counted)
         ++FQueued;
-    }
     FPending = FQueued - FDone;
-    return feeding;
+    return Feeding;
 }
 
 void TPlayer::WaveOutDone(HWAVEOUT, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR)
 {
-    if (Msg != WOM_DONE) {
+    if (Msg != WOM_DONE)
         return;
-    }
     reinterpret_cast<TPlayer*>(Instance)->Completed(reinterpret_cast<WAVEHDR*>(Param1));
 }
 
 void TPlayer::Completed(WAVEHDR* Header)
 {
     // Counted in unsigned arithmetic: an endless stream wraps instead of overflowing.
-    const auto advance = [this, Header] {
+    const auto Advance = [this, Header] {
         FPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(FPosition) + Header->dwBufferLength);
     };
     if (InsideCompletion == this) {
-        advance(); // returned by the reset of a stop this completion is running
+        Advance(); // returned by the reset of a stop this completion is running
         return;
     }
     AcquireIdle();
-    advance();
+    Advance();
     if (!FActive.load()) {
         ReleaseIdle();
         return;
     }
-    const TPlayer* outer = std::exchange(InsideCompletion, this);
+    const TPlayer* Outer = std::exchange(InsideCompletion, this);
     Notify(FPosition, false);
     if (FPending <= 0) {
         // The final buffer: stop, then tell the owner, who may start again from here.
-        if (StopPlayback()) {
+        if (StopPlayback())
             Notify(FPosition, true);
-        }
     } else {
-        if (Header->dwUser == 1) {
+        if (Header->dwUser == 1)
             FPosition = 0;
-        }
         ++FDone;
         FPending = FQueued - FDone;
-        if (!FActive.load()) {
+        if (!FActive.load())
             FFeeding = false;
-        }
         FeedNext();
     }
-    InsideCompletion = outer;
+    InsideCompletion = Outer;
     ReleaseIdle();
 }
 
 void TPlayer::Notify(std::int32_t Position, bool Finished)
 {
-    if (FOnNotify) {
+    if (FOnNotify)
         FOnNotify(Position, Finished);
-    }
 }
 
 void TPlayer::WaitIdle()
 {
-    while (!FIdle.load()) {
+    while (!FIdle.load())
         FIdle.wait(false);
-    }
 }
 
 void TPlayer::AcquireIdle()
 {
-    bool expected = true;
-    while (!FIdle.compare_exchange_weak(expected, false)) {
+    bool Expected = true;
+    while (!FIdle.compare_exchange_weak(Expected, false)) {
         FIdle.wait(false);
-        expected = true;
+        Expected = true;
     }
 }
 

@@ -61,9 +61,8 @@ public:
     {
         pa_threaded_mainloop_lock(FLoop);
         if (!FCorked) {
-            if (FLost) {
+            if (FLost)
                 FLostBase = LostPlayed();
-            }
             FCorked = true;
             Cork(1);
         }
@@ -89,25 +88,21 @@ public:
     {
         pa_threaded_mainloop_lock(FLoop);
         CancelDrain();
-        if (!FLost) {
+        if (!FLost)
             Await(pa_stream_flush(FStream, OperationDone, this));
-        }
         // Everything handed over or still waiting goes back, in write order.
-        while (!FSent.Empty()) {
+        while (!FSent.Empty())
             FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
-        }
-        while (!FUnsent.Empty()) {
+        while (!FUnsent.Empty())
             FCompletion->Post(&Target, WOM_DONE, FUnsent.Pop());
-        }
         FSentOfFront = 0;
         FCarryLength = 0;
         // After a flush the server writes on from its read position.
         if (!FLost) {
             Await(pa_stream_update_timing_info(FStream, OperationDone, this));
-            const pa_timing_info* timing = pa_stream_get_timing_info(FStream);
-            if (timing != nullptr && timing->write_index >= 0) {
-                FOffset = static_cast<std::uint64_t>(timing->write_index);
-            }
+            const pa_timing_info* Timing = pa_stream_get_timing_info(FStream);
+            if (Timing != nullptr && Timing->write_index >= 0)
+                FOffset = static_cast<std::uint64_t>(Timing->write_index);
         } else {
             FOffset = FLostBase = LostPlayed();
             FLostSince = TClock::now();
@@ -120,9 +115,9 @@ public:
     bool Busy() override
     {
         pa_threaded_mainloop_lock(FLoop);
-        const bool busy = !FSent.Empty() || !FUnsent.Empty();
+        const bool Busy = !FSent.Empty() || !FUnsent.Empty();
         pa_threaded_mainloop_unlock(FLoop);
-        return busy;
+        return Busy;
     }
 
     void Close() override
@@ -136,9 +131,8 @@ private:
     // Stops the main loop thread and frees the stream and the connection.
     void Release()
     {
-        if (FLoop == nullptr) {
+        if (FLoop == nullptr)
             return;
-        }
         pa_threaded_mainloop_lock(FLoop);
         CancelDrain();
         if (FTimer != nullptr) {
@@ -172,16 +166,15 @@ private:
     // taken as lost). With the lock held.
     void Await(pa_operation* Operation)
     {
-        if (Operation == nullptr) {
+        if (Operation == nullptr)
             return;
-        }
-        const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(OperationTimeout);
+        const TClock::time_point Deadline = TClock::now() + std::chrono::microseconds(OperationTimeout);
         while (pa_operation_get_state(Operation) == PA_OPERATION_RUNNING && !FLost) {
-            if (TClock::now() >= deadline) {
+            if (TClock::now() >= Deadline) {
                 MarkLost();
                 break;
             }
-            WaitSignal(deadline);
+            WaitSignal(Deadline);
         }
         pa_operation_cancel(Operation);
         pa_operation_unref(Operation);
@@ -190,17 +183,16 @@ private:
     // Waits for a signal from the main loop thread, or until the deadline. With the lock held.
     void WaitSignal(TClock::time_point Deadline)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(Deadline - TClock::now());
-        if (left.count() <= 0) {
+        const auto Left = std::chrono::duration_cast<std::chrono::microseconds>(Deadline - TClock::now());
+        if (Left.count() <= 0)
             return;
-        }
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(FLoop);
-        timeval when{};
-        pa_gettimeofday(&when);
-        pa_timeval_add(&when, static_cast<pa_usec_t>(left.count()));
-        pa_time_event* alarm = api->time_new(api, &when, WakeUp, FLoop);
+        pa_mainloop_api* Api = pa_threaded_mainloop_get_api(FLoop);
+        timeval When{};
+        pa_gettimeofday(&When);
+        pa_timeval_add(&When, static_cast<pa_usec_t>(Left.count()));
+        pa_time_event* Alarm = Api->time_new(Api, &When, WakeUp, FLoop);
         pa_threaded_mainloop_wait(FLoop);
-        api->time_free(alarm);
+        Api->time_free(Alarm);
     }
 
     static void WakeUp(pa_mainloop_api*, pa_time_event*, const timeval*, void* Loop)
@@ -208,80 +200,76 @@ private:
         pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(Loop), 0);
     }
 
-    static void OperationDone(pa_stream*, int, void* Self)
+    static void OperationDone(pa_stream*, int, void* UserData)
     {
-        pa_threaded_mainloop_signal(static_cast<TPulseDevice*>(Self)->FLoop, 0);
+        pa_threaded_mainloop_signal(static_cast<TPulseDevice*>(UserData)->FLoop, 0);
     }
 
-    static void ContextState(pa_context* Context, void* Self)
+    static void ContextState(pa_context* Context, void* UserData)
     {
-        auto* self = static_cast<TPulseDevice*>(Self);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(Context))) {
-            self->MarkLost();
-        }
-        pa_threaded_mainloop_signal(self->FLoop, 0);
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(Context)))
+            Self->MarkLost();
+        pa_threaded_mainloop_signal(Self->FLoop, 0);
     }
 
-    static void StreamState(pa_stream* Stream, void* Self)
+    static void StreamState(pa_stream* Stream, void* UserData)
     {
-        auto* self = static_cast<TPulseDevice*>(Self);
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(Stream))) {
-            self->MarkLost();
-        }
-        pa_threaded_mainloop_signal(self->FLoop, 0);
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(Stream)))
+            Self->MarkLost();
+        pa_threaded_mainloop_signal(Self->FLoop, 0);
     }
 
-    static void StreamWrite(pa_stream*, size_t, void* Self)
+    static void StreamWrite(pa_stream*, size_t, void* UserData)
     {
-        auto* self = static_cast<TPulseDevice*>(Self);
-        self->Pump();
-        self->Check();
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        Self->Pump();
+        Self->Check();
     }
 
-    static void PumpNow(pa_mainloop_api* Api, pa_defer_event* Event, void* Self)
+    static void PumpNow(pa_mainloop_api* Api, pa_defer_event* Event, void* UserData)
     {
         Api->defer_enable(Event, 0);
-        auto* self = static_cast<TPulseDevice*>(Self);
-        self->Pump();
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        Self->Pump();
     }
 
-    static void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* Self)
+    static void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* UserData)
     {
-        auto* self = static_cast<TPulseDevice*>(Self);
-        self->FTimerArmed = false;
-        if (!self->FLost) {
-            pa_operation* update = pa_stream_update_timing_info(self->FStream, TimingUpdated, self);
-            if (update != nullptr) {
-                pa_operation_unref(update);
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        Self->FTimerArmed = false;
+        if (!Self->FLost) {
+            pa_operation* Update = pa_stream_update_timing_info(Self->FStream, TimingUpdated, Self);
+            if (Update != nullptr) {
+                pa_operation_unref(Update);
                 return;
             }
         }
-        self->Check();
+        Self->Check();
     }
 
-    static void TimingUpdated(pa_stream*, int, void* Self) { static_cast<TPulseDevice*>(Self)->Check(); }
+    static void TimingUpdated(pa_stream*, int, void* UserData) { static_cast<TPulseDevice*>(UserData)->Check(); }
 
-    static void Drained(pa_stream*, int Success, void* Self)
+    static void Drained(pa_stream*, int Success, void* UserData)
     {
-        auto* self = static_cast<TPulseDevice*>(Self);
-        if (self->FDrain != nullptr) {
-            pa_operation_unref(self->FDrain);
-            self->FDrain = nullptr;
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        if (Self->FDrain != nullptr) {
+            pa_operation_unref(Self->FDrain);
+            Self->FDrain = nullptr;
         }
-        if (Success != 0) {
-            self->FinishUpTo(self->FDrainUpTo);
-        }
-        self->Pump();
-        self->Check();
+        if (Success != 0)
+            Self->FinishUpTo(Self->FDrainUpTo);
+        Self->Pump();
+        Self->Check();
     }
 
     void Cork(int Corked)
     {
         if (!FLost) {
-            pa_operation* cork = pa_stream_cork(FStream, Corked, nullptr, nullptr);
-            if (cork != nullptr) {
-                pa_operation_unref(cork);
-            }
+            pa_operation* Cork = pa_stream_cork(FStream, Corked, nullptr, nullptr);
+            if (Cork != nullptr)
+                pa_operation_unref(Cork);
         }
     }
 
@@ -297,9 +285,8 @@ private:
     // The server is gone: from here on the device plays into nothing at the format's rate.
     void MarkLost()
     {
-        if (FLost || FLoop == nullptr) {
+        if (FLost || FLoop == nullptr)
             return;
-        }
         FLostBase = Played();
         FLostSince = TClock::now();
         FLost = true;
@@ -310,24 +297,21 @@ private:
 
     std::uint64_t LostPlayed() const
     {
-        if (FCorked) {
+        if (FCorked)
             return FLostBase;
-        }
-        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - FLostSince);
-        return FLostBase + static_cast<std::uint64_t>(elapsed.count()) * FBytesPerSecond / PA_USEC_PER_SEC;
+        const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - FLostSince);
+        return FLostBase + static_cast<std::uint64_t>(Elapsed.count()) * FBytesPerSecond / PA_USEC_PER_SEC;
     }
 
     // Bytes of the stream the server has played, as far as known.
     std::uint64_t Played()
     {
-        if (FLost) {
+        if (FLost)
             return LostPlayed();
-        }
-        pa_usec_t usec = 0;
-        if (FStream == nullptr || pa_stream_get_time(FStream, &usec) < 0) {
+        pa_usec_t Usec = 0;
+        if (FStream == nullptr || pa_stream_get_time(FStream, &Usec) < 0)
             return FLastPlayed;
-        }
-        FLastPlayed = std::max(FLastPlayed, usec * FBytesPerSecond / PA_USEC_PER_SEC);
+        FLastPlayed = std::max(FLastPlayed, Usec * FBytesPerSecond / PA_USEC_PER_SEC);
         return FLastPlayed;
     }
 
@@ -336,26 +320,24 @@ private:
     void Pump()
     {
         while (!FUnsent.Empty()) {
-            WAVEHDR* header = FUnsent.Front();
-            const std::size_t left = header->dwBufferLength - FSentOfFront;
-            std::size_t take = left;
-            if (!FLost && left > 0) {
-                const std::size_t writable = pa_stream_writable_size(FStream);
-                if (writable == static_cast<std::size_t>(-1) || writable == 0) {
+            WAVEHDR* Header = FUnsent.Front();
+            const std::size_t Left = Header->dwBufferLength - FSentOfFront;
+            std::size_t Take = Left;
+            if (!FLost && Left > 0) {
+                const std::size_t Writable = pa_stream_writable_size(FStream);
+                if (Writable == static_cast<std::size_t>(-1) || Writable == 0)
                     break;
-                }
-                take = std::min(left, writable);
-                Send(reinterpret_cast<const std::uint8_t*>(header->lpData) + FSentOfFront, take);
+                Take = std::min(Left, Writable);
+                Send(reinterpret_cast<const std::uint8_t*>(Header->lpData) + FSentOfFront, Take);
             }
-            FSentOfFront += take;
-            FOffset += take;
-            if (FSentOfFront < header->dwBufferLength) {
+            FSentOfFront += Take;
+            FOffset += Take;
+            if (FSentOfFront < Header->dwBufferLength)
                 break;
-            }
             FUnsent.Pop();
             FSentOfFront = 0;
-            header->reserved = static_cast<DWORD_PTR>(FOffset - FOffset % FFrameSize);
-            FSent.Push(header);
+            Header->reserved = static_cast<DWORD_PTR>(FOffset - FOffset % FFrameSize);
+            FSent.Push(Header);
         }
         if (FUnsent.Empty() && !FSent.Empty() && FDrain == nullptr && !FLost && !FCorked) {
             // Nothing more to hand over: drain, so the last bytes play even when they do
@@ -370,59 +352,52 @@ private:
     void Send(const std::uint8_t* Bytes, std::size_t Length)
     {
         if (FCarryLength > 0) {
-            const std::size_t fill = std::min(Length, FFrameSize - FCarryLength);
-            std::memcpy(FCarry.data() + FCarryLength, Bytes, fill);
-            FCarryLength += fill;
-            Bytes += fill;
-            Length -= fill;
-            if (FCarryLength < FFrameSize) {
+            const std::size_t Fill = std::min(Length, FFrameSize - FCarryLength);
+            std::memcpy(FCarry.data() + FCarryLength, Bytes, Fill);
+            FCarryLength += Fill;
+            Bytes += Fill;
+            Length -= Fill;
+            if (FCarryLength < FFrameSize)
                 return;
-            }
             pa_stream_write(FStream, FCarry.data(), FFrameSize, nullptr, 0, PA_SEEK_RELATIVE);
             FCarryLength = 0;
         }
-        const std::size_t whole = Length - Length % FFrameSize;
-        if (whole > 0) {
-            pa_stream_write(FStream, Bytes, whole, nullptr, 0, PA_SEEK_RELATIVE);
-        }
-        std::memcpy(FCarry.data(), Bytes + whole, Length - whole);
-        FCarryLength = Length - whole;
+        const std::size_t Whole = Length - Length % FFrameSize;
+        if (Whole > 0)
+            pa_stream_write(FStream, Bytes, Whole, nullptr, 0, PA_SEEK_RELATIVE);
+        std::memcpy(FCarry.data(), Bytes + Whole, Length - Whole);
+        FCarryLength = Length - Whole;
     }
 
     void FinishUpTo(std::uint64_t End)
     {
-        while (!FSent.Empty() && FSent.Front()->reserved <= End) {
+        while (!FSent.Empty() && FSent.Front()->reserved <= End)
             FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
-        }
     }
 
     // Reports the buffers whose end the playback clock has passed and plans the next look.
     void Check()
     {
-        if (FCorked || FSent.Empty()) {
+        if (FCorked || FSent.Empty())
             return;
-        }
-        const std::uint64_t played = Played();
-        FinishUpTo(played);
-        if (FSent.Empty()) {
+        const std::uint64_t PlayedBytes = Played();
+        FinishUpTo(PlayedBytes);
+        if (FSent.Empty())
             return;
-        }
-        const std::uint64_t ahead = FSent.Front()->reserved - played;
-        ScheduleCheck(ahead * PA_USEC_PER_SEC / FBytesPerSecond);
+        const std::uint64_t Ahead = FSent.Front()->reserved - PlayedBytes;
+        ScheduleCheck(Ahead * PA_USEC_PER_SEC / FBytesPerSecond);
     }
 
     void ScheduleCheck(pa_usec_t Delay)
     {
-        if (FCorked || FSent.Empty() || FTimer == nullptr) {
+        if (FCorked || FSent.Empty() || FTimer == nullptr)
             return;
-        }
-        const pa_usec_t when = pa_rtclock_now() + std::max(Delay, MinCheckInterval);
-        if (FTimerArmed && when >= FTimerDue) {
+        const pa_usec_t When = pa_rtclock_now() + std::max(Delay, MinCheckInterval);
+        if (FTimerArmed && When >= FTimerDue)
             return;
-        }
-        FTimerDue = when;
+        FTimerDue = When;
         FTimerArmed = true;
-        pa_context_rttime_restart(FContext, FTimer, when);
+        pa_context_rttime_restart(FContext, FTimer, When);
     }
 
     std::shared_ptr<TCompletionThread> FCompletion;
@@ -442,10 +417,10 @@ private:
     std::array<std::uint8_t, 256> FCarry{};
     std::size_t FCarryLength = 0;
 
-    THeaderQueue FUnsent;        // written, bytes not all handed to the server yet
+    THeaderQueue FUnsent;         // written, bytes not all handed to the server yet
     std::size_t FSentOfFront = 0; // bytes of FUnsent's first header handed over
-    THeaderQueue FSent;          // handed over; reserved = stream offset of the end
-    std::uint64_t FOffset = 0;   // bytes handed over since the stream began
+    THeaderQueue FSent;           // handed over; reserved = stream offset of the end
+    std::uint64_t FOffset = 0;    // bytes handed over since the stream began
     std::uint64_t FLastPlayed = 0;
     bool FCorked = false;
 
@@ -469,85 +444,79 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
     }
     SampleSpec.rate = Format.nSamplesPerSec;
     SampleSpec.channels = static_cast<std::uint8_t>(std::min<WORD>(Format.nChannels, 255));
-    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels > PA_CHANNELS_MAX ||
-        Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8 || !pa_sample_spec_valid(&SampleSpec)) {
+    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels > PA_CHANNELS_MAX
+        || Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8 || !pa_sample_spec_valid(&SampleSpec))
         return WAVERR_BADFORMAT;
-    }
     FFrameSize = pa_frame_size(&SampleSpec);
     FBytesPerSecond = pa_bytes_per_second(&SampleSpec);
 
     FLoop = pa_threaded_mainloop_new();
-    if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0) {
+    if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0)
         return MMSYSERR_NOMEM;
-    }
     FApi = pa_threaded_mainloop_get_api(FLoop);
     pa_threaded_mainloop_lock(FLoop);
     FPumpSoon = FApi->defer_new(FApi, PumpNow, this);
     FApi->defer_enable(FPumpSoon, 0);
-    const TClock::time_point deadline = TClock::now() + std::chrono::microseconds(ConnectTimeout);
-    MMRESULT result = MMSYSERR_NODRIVER;
+    const TClock::time_point Deadline = TClock::now() + std::chrono::microseconds(ConnectTimeout);
+    MMRESULT Result = MMSYSERR_NODRIVER;
     FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "Sonorel");
     if (FContext != nullptr) {
         pa_context_set_state_callback(FContext, ContextState, this);
-        if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-            while (pa_context_get_state(FContext) != PA_CONTEXT_READY && !FLost && TClock::now() < deadline) {
-                WaitSignal(deadline);
-            }
-        } else {
+        if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
+            while (pa_context_get_state(FContext) != PA_CONTEXT_READY && !FLost && TClock::now() < Deadline)
+                WaitSignal(Deadline);
+        else
             FLost = true;
-        }
     }
     if (FContext != nullptr && pa_context_get_state(FContext) == PA_CONTEXT_READY && !FLost) {
         FStream = pa_stream_new(FContext, "Sonorel", &SampleSpec, nullptr);
         if (FStream == nullptr) {
-            result = WAVERR_BADFORMAT;
+            Result = WAVERR_BADFORMAT;
         } else {
             pa_stream_set_state_callback(FStream, StreamState, this);
             pa_stream_set_write_callback(FStream, StreamWrite, this);
-            pa_buffer_attr attr{};
-            attr.maxlength = static_cast<std::uint32_t>(-1);
-            attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &SampleSpec));
-            attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &SampleSpec));
-            attr.minreq = static_cast<std::uint32_t>(-1);
-            attr.fragsize = static_cast<std::uint32_t>(-1);
-            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
-                                                              PA_STREAM_AUTO_TIMING_UPDATE |
-                                                              PA_STREAM_ADJUST_LATENCY);
-            if (pa_stream_connect_playback(FStream, nullptr, &attr, flags, nullptr, nullptr) >= 0) {
-                while (pa_stream_get_state(FStream) != PA_STREAM_READY && !FLost && TClock::now() < deadline) {
-                    WaitSignal(deadline);
-                }
-            }
+            pa_buffer_attr Attr{};
+            Attr.maxlength = static_cast<std::uint32_t>(-1);
+            Attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &SampleSpec));
+            Attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &SampleSpec));
+            Attr.minreq = static_cast<std::uint32_t>(-1);
+            Attr.fragsize = static_cast<std::uint32_t>(-1);
+            const auto Flags = static_cast<pa_stream_flags_t>(
+                PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+            if (pa_stream_connect_playback(FStream, nullptr, &Attr, Flags, nullptr, nullptr) >= 0)
+                while (pa_stream_get_state(FStream) != PA_STREAM_READY && !FLost && TClock::now() < Deadline)
+                    WaitSignal(Deadline);
             if (pa_stream_get_state(FStream) == PA_STREAM_READY && !FLost) {
                 FTimer = pa_context_rttime_new(FContext, PA_USEC_INVALID, TimerFired, this);
-                result = MMSYSERR_NOERROR;
+                Result = MMSYSERR_NOERROR;
             } else {
-                result = WAVERR_BADFORMAT;
+                Result = WAVERR_BADFORMAT;
             }
         }
     }
     pa_threaded_mainloop_unlock(FLoop);
-    if (result != MMSYSERR_NOERROR) {
+    if (Result != MMSYSERR_NOERROR)
         Release();
-    }
-    return result;
+    return Result;
 }
 
 } // namespace
 
-TPulseWaveBackend::TPulseWaveBackend() : FCompletion(std::make_shared<TCompletionThread>()) {}
+TPulseWaveBackend::TPulseWaveBackend()
+    : FCompletion(std::make_shared<TCompletionThread>())
+{
+}
 
 TPulseWaveBackend::~TPulseWaveBackend() = default;
 
 MMRESULT TPulseWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                                  std::unique_ptr<TWaveDevice>& Device)
 {
-    auto device = std::make_unique<TPulseDevice>(FCompletion, Callback, Instance);
-    const MMRESULT result = device->Start(Format);
-    if (result != MMSYSERR_NOERROR) {
-        return result;
-    }
-    FCompletion->Post(&device->Target, WOM_OPEN);
-    Device = std::move(device);
+    auto Opened = std::make_unique<TPulseDevice>(FCompletion, Callback, Instance);
+    const MMRESULT Result = Opened->Start(Format);
+    if (Result != MMSYSERR_NOERROR)
+        return Result;
+    FCompletion->Post(&Opened->Target, WOM_OPEN);
+    Device = std::move(Opened);
     return MMSYSERR_NOERROR;
 }

@@ -11,7 +11,11 @@
 namespace {
 using TClock = std::chrono::steady_clock;
 
-enum class TSimMode { Immediate, Paced, Manual };
+enum class TSimMode {
+    Immediate,
+    Paced,
+    Manual
+};
 
 class TSimDevice;
 } // namespace
@@ -44,9 +48,10 @@ namespace {
 
 class TSimDevice final : public TWaveDevice {
 public:
-    TSimDevice(std::shared_ptr<TSimWaveBackend::TState> State, const WAVEFORMATEX& Format,
-               TWaveOutProc Callback, DWORD_PTR Instance)
-        : S(std::move(State)), FBytesPerSecond(Format.nAvgBytesPerSec)
+    TSimDevice(std::shared_ptr<TSimWaveBackend::TState> State, const WAVEFORMATEX& Format, TWaveOutProc Callback,
+               DWORD_PTR Instance)
+        : S(std::move(State))
+        , FBytesPerSecond(Format.nAvgBytesPerSec)
     {
         Target.Callback = Callback;
         Target.Device = this;
@@ -57,39 +62,36 @@ public:
 
     MMRESULT Prepare(WAVEHDR*) override
     {
-        std::lock_guard lock(S->Lock);
-        if (S->FailPrepareIn >= 0 && S->FailPrepareIn-- == 0) {
+        std::lock_guard Lock(S->Lock);
+        if (S->FailPrepareIn >= 0 && S->FailPrepareIn-- == 0)
             return MMSYSERR_NOMEM;
-        }
         ++S->Counts.Prepares;
         return MMSYSERR_NOERROR;
     }
 
     void Unprepare(WAVEHDR*) override
     {
-        std::lock_guard lock(S->Lock);
+        std::lock_guard Lock(S->Lock);
         ++S->Counts.Unprepares;
     }
 
     MMRESULT Write(WAVEHDR* Header) override
     {
         {
-            std::lock_guard lock(S->Lock);
-            if (S->FailWriteIn >= 0 && S->FailWriteIn-- == 0) {
+            std::lock_guard Lock(S->Lock);
+            if (S->FailWriteIn >= 0 && S->FailWriteIn-- == 0)
                 return MMSYSERR_ERROR;
-            }
             ++S->Counts.Writes;
             if (S->Recording) {
-                const auto* bytes = reinterpret_cast<const std::uint8_t*>(Header->lpData);
-                S->Writes.push_back(
-                    TSimWaveBackend::TWrite{std::vector<std::uint8_t>(bytes, bytes + Header->dwBufferLength), Header->dwUser});
+                const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Header->lpData);
+                S->Writes.push_back(TSimWaveBackend::TWrite{
+                    std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser});
             }
             if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty()) {
                 S->Completion.Post(&Target, WOM_DONE, Header);
             } else {
-                if (FQueue.Empty()) {
+                if (FQueue.Empty())
                     FHeadDue = TClock::now() + Duration(Header);
-                }
                 FQueue.Push(Header);
             }
             S->Changed.notify_all();
@@ -99,7 +101,7 @@ public:
 
     MMRESULT Pause() override
     {
-        std::lock_guard lock(S->Lock);
+        std::lock_guard Lock(S->Lock);
         ++S->Counts.Pauses;
         if (!FPaused) {
             FPaused = true;
@@ -111,14 +113,13 @@ public:
     MMRESULT Restart() override
     {
         {
-            std::lock_guard lock(S->Lock);
+            std::lock_guard Lock(S->Lock);
             ++S->Counts.Restarts;
             if (FPaused) {
                 FPaused = false;
                 FHeadDue = TClock::now() + FRemaining;
-                if (S->Mode == TSimMode::Immediate) {
+                if (S->Mode == TSimMode::Immediate)
                     FinishAllLocked();
-                }
             }
             S->Changed.notify_all();
         }
@@ -128,7 +129,7 @@ public:
     MMRESULT Reset() override
     {
         {
-            std::lock_guard lock(S->Lock);
+            std::lock_guard Lock(S->Lock);
             ++S->Counts.Resets;
             FinishAllLocked();
         }
@@ -139,14 +140,14 @@ public:
 
     bool Busy() override
     {
-        std::lock_guard lock(S->Lock);
+        std::lock_guard Lock(S->Lock);
         return !FQueue.Empty();
     }
 
     void Close() override
     {
         {
-            std::lock_guard lock(S->Lock);
+            std::lock_guard Lock(S->Lock);
             ++S->Counts.Closes;
             std::erase(S->Devices, this);
             S->Completion.Post(&Target, WOM_CLOSE);
@@ -158,22 +159,20 @@ public:
     // With S->Lock held.
     void FinishAllLocked()
     {
-        while (!FQueue.Empty()) {
+        while (!FQueue.Empty())
             S->Completion.Post(&Target, WOM_DONE, FQueue.Pop());
-        }
     }
 
     bool FinishHeadLocked()
     {
-        if (FPaused || FQueue.Empty()) {
+        if (FPaused || FQueue.Empty())
             return false;
-        }
-        const TClock::time_point due = FHeadDue;
+        const TClock::time_point Due = FHeadDue;
         S->Completion.Post(&Target, WOM_DONE, FQueue.Pop());
         if (!FQueue.Empty()) {
             // Paced playback runs on without a gap from one buffer to the next.
-            const TClock::time_point start = S->Mode == TSimMode::Paced ? due : TClock::now();
-            FHeadDue = start + Duration(FQueue.Front());
+            const TClock::time_point Start = S->Mode == TSimMode::Paced ? Due : TClock::now();
+            FHeadDue = Start + Duration(FQueue.Front());
         }
         return true;
     }
@@ -191,9 +190,8 @@ public:
     int Queued() const { return FQueue.Size(); }
     bool HasDue(TClock::time_point& Due) const
     {
-        if (FPaused || FQueue.Empty()) {
+        if (FPaused || FQueue.Empty())
             return false;
-        }
         Due = FHeadDue;
         return true;
     }
@@ -201,12 +199,11 @@ public:
 private:
     TClock::duration Duration(const WAVEHDR* Header) const
     {
-        const std::uint64_t pace = S->Mode == TSimMode::Paced ? S->Pace : FBytesPerSecond;
-        if (pace == 0) {
+        const std::uint64_t Pace = S->Mode == TSimMode::Paced ? S->Pace : FBytesPerSecond;
+        if (Pace == 0)
             return TClock::duration::zero();
-        }
         return std::chrono::duration_cast<TClock::duration>(
-            std::chrono::nanoseconds(std::uint64_t{Header->dwBufferLength} * 1'000'000'000ull / pace));
+            std::chrono::nanoseconds(std::uint64_t{Header->dwBufferLength} * 1'000'000'000ull / Pace));
     }
 
     std::shared_ptr<TSimWaveBackend::TState> S;
@@ -221,48 +218,45 @@ private:
 
 int TSimWaveBackend::TState::QueuedLocked() const
 {
-    int queued = 0;
-    for (const TSimDevice* device : Devices) {
-        queued += device->Queued();
-    }
-    return queued;
+    int Queued = 0;
+    for (const TSimDevice* Device : Devices)
+        Queued += Device->Queued();
+    return Queued;
 }
 
 // Finishes the buffers of paced devices when their time has come.
 void TSimWaveBackend::TState::RunPacer()
 {
-    std::unique_lock lock(Lock);
+    std::unique_lock Guard(Lock);
     while (!Quit) {
-        TClock::time_point earliest = TClock::time_point::max();
+        TClock::time_point Earliest = TClock::time_point::max();
         if (Mode == TSimMode::Paced) {
-            const TClock::time_point now = TClock::now();
-            for (TSimDevice* device : Devices) {
-                TClock::time_point due;
-                while (device->HasDue(due) && due <= now) {
-                    device->FinishHeadLocked();
-                }
-                if (device->HasDue(due)) {
-                    earliest = std::min(earliest, due);
-                }
+            const TClock::time_point Now = TClock::now();
+            for (TSimDevice* Device : Devices) {
+                TClock::time_point Due;
+                while (Device->HasDue(Due) && Due <= Now)
+                    Device->FinishHeadLocked();
+                if (Device->HasDue(Due))
+                    Earliest = std::min(Earliest, Due);
             }
         }
-        if (earliest == TClock::time_point::max()) {
-            Changed.wait(lock);
-        } else {
-            Changed.wait_until(lock, earliest);
-        }
+        if (Earliest == TClock::time_point::max())
+            Changed.wait(Guard);
+        else
+            Changed.wait_until(Guard, Earliest);
     }
 }
 
-TSimWaveBackend::TSimWaveBackend() : FState(std::make_shared<TState>())
+TSimWaveBackend::TSimWaveBackend()
+    : FState(std::make_shared<TState>())
 {
-    FState->Pacer = std::thread([state = FState.get()] { state->RunPacer(); });
+    FState->Pacer = std::thread([State = FState.get()] { State->RunPacer(); });
 }
 
 TSimWaveBackend::~TSimWaveBackend()
 {
     {
-        std::lock_guard lock(FState->Lock);
+        std::lock_guard Lock(FState->Lock);
         FState->Quit = true;
     }
     FState->Changed.notify_all();
@@ -273,62 +267,56 @@ MMRESULT TSimWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback
                                std::unique_ptr<TWaveDevice>& Device)
 {
     // Plays what a plain PCM device plays.
-    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels == 0 || Format.nSamplesPerSec == 0 ||
-        (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16) ||
-        Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8) {
+    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels == 0 || Format.nSamplesPerSec == 0
+        || (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16)
+        || Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8)
         return WAVERR_BADFORMAT;
-    }
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     if (FState->FailOpen) {
         FState->FailOpen = false;
         return MMSYSERR_NODRIVER;
     }
-    auto device = std::make_unique<TSimDevice>(FState, Format, Callback, Instance);
-    FState->Devices.push_back(device.get());
+    auto Opened = std::make_unique<TSimDevice>(FState, Format, Callback, Instance);
+    FState->Devices.push_back(Opened.get());
     ++FState->Counts.Opens;
-    FState->Completion.Post(&device->Target, WOM_OPEN);
-    Device = std::move(device);
+    FState->Completion.Post(&Opened->Target, WOM_OPEN);
+    Device = std::move(Opened);
     return MMSYSERR_NOERROR;
 }
 
 void TSimWaveBackend::SetImmediate()
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->Mode = TSimMode::Immediate;
-    for (TSimDevice* device : FState->Devices) {
-        if (!device->Paused()) {
-            device->FinishAllLocked();
-        }
-    }
+    for (TSimDevice* Device : FState->Devices)
+        if (!Device->Paused())
+            Device->FinishAllLocked();
 }
 
 void TSimWaveBackend::SetPaced(std::uint32_t BytesPerSecond)
 {
     {
-        std::lock_guard lock(FState->Lock);
+        std::lock_guard Lock(FState->Lock);
         FState->Mode = TSimMode::Paced;
         FState->Pace = BytesPerSecond;
-        for (TSimDevice* device : FState->Devices) {
-            device->RestartClockLocked();
-        }
+        for (TSimDevice* Device : FState->Devices)
+            Device->RestartClockLocked();
     }
     FState->Changed.notify_all();
 }
 
 void TSimWaveBackend::SetManual()
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->Mode = TSimMode::Manual;
 }
 
 bool TSimWaveBackend::CompleteNext()
 {
-    std::lock_guard lock(FState->Lock);
-    for (TSimDevice* device : FState->Devices) {
-        if (device->Queued() > 0) {
-            return device->FinishHeadLocked();
-        }
-    }
+    std::lock_guard Lock(FState->Lock);
+    for (TSimDevice* Device : FState->Devices)
+        if (Device->Queued() > 0)
+            return Device->FinishHeadLocked();
     return false;
 }
 
@@ -336,73 +324,73 @@ void TSimWaveBackend::WaitIdle() { FState->Completion.WaitIdle(); }
 
 bool TSimWaveBackend::WaitQueued(int Count, std::chrono::milliseconds Timeout)
 {
-    std::unique_lock lock(FState->Lock);
-    return FState->Changed.wait_for(lock, Timeout, [&] { return FState->QueuedLocked() >= Count; });
+    std::unique_lock Lock(FState->Lock);
+    return FState->Changed.wait_for(Lock, Timeout, [&] { return FState->QueuedLocked() >= Count; });
 }
 
 void TSimWaveBackend::FailNextOpen()
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->FailOpen = true;
 }
 
 void TSimWaveBackend::FailPrepare(int After)
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->FailPrepareIn = std::max(0, After);
 }
 
 void TSimWaveBackend::FailWrite(int After)
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->FailWriteIn = std::max(0, After);
 }
 
 void TSimWaveBackend::SetRecording(bool On)
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->Recording = On;
 }
 
 std::vector<TSimWaveBackend::TWrite> TSimWaveBackend::Writes() const
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     return FState->Writes;
 }
 
 void TSimWaveBackend::ClearWrites()
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->Writes.clear();
 }
 
 TSimWaveBackend::TCounts TSimWaveBackend::Counts() const
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     return FState->Counts;
 }
 
 void TSimWaveBackend::ResetCounts()
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     FState->Counts = TCounts{};
 }
 
 int TSimWaveBackend::OpenDevices() const
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     return static_cast<int>(FState->Devices.size());
 }
 
 int TSimWaveBackend::QueuedBuffers() const
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     return FState->QueuedLocked();
 }
 
 bool TSimWaveBackend::Paused() const
 {
-    std::lock_guard lock(FState->Lock);
+    std::lock_guard Lock(FState->Lock);
     return !FState->Devices.empty() && FState->Devices.back()->Paused();
 }
 

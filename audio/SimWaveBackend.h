@@ -39,11 +39,11 @@ public:
 
     // Calls the devices of this backend received, since construction or ResetCounts().
     struct TCounts {
-        int Opens = 0;     // successful opens
+        int Opens = 0; // successful opens
         int Closes = 0;
-        int Prepares = 0;  // successful prepares
+        int Prepares = 0; // successful prepares
         int Unprepares = 0;
-        int Writes = 0;    // successful writes
+        int Writes = 0; // successful writes
         int Pauses = 0;
         int Restarts = 0;
         int Resets = 0;
@@ -84,9 +84,9 @@ public:
 
     TCounts Counts() const;
     void ResetCounts();
-    int OpenDevices() const;     // devices open now
-    int QueuedBuffers() const;   // buffers written and not yet finished, over all devices
-    bool Paused() const;         // the last opened device still open is paused
+    int OpenDevices() const;   // devices open now
+    int QueuedBuffers() const; // buffers written and not yet finished, over all devices
+    bool Paused() const;       // the last opened device still open is paused
 
     struct TState; // inner state, shared with the devices
 

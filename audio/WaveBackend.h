@@ -19,7 +19,7 @@ public:
     // Called after the common checks of waveOutPrepareHeader / waveOutUnprepareHeader, for
     // a header about to be marked prepared / no longer prepared. Do not block.
     virtual MMRESULT Prepare(WAVEHDR* /*Header*/) { return MMSYSERR_NOERROR; }
-    virtual void Unprepare(WAVEHDR* /*Header*/) {}
+    virtual void Unprepare(WAVEHDR* /*Header*/) { }
 
     // Queues a prepared header (WHDR_INQUEUE is already set, WHDR_DONE cleared). Does not
     // block on playback. May be called from any thread, also from inside the callback.
@@ -55,7 +55,8 @@ public:
     // Blocks until the device is ready or has failed. May be called from any thread,
     // including from inside a callback of another device of this backend.
     virtual MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
-                          std::unique_ptr<TWaveDevice>& Device) = 0;
+                          std::unique_ptr<TWaveDevice>& Device)
+        = 0;
 };
 
 // The backend that waveOutOpen uses. Chosen at first use from the environment variable

@@ -14,33 +14,29 @@ namespace {
 std::mutex BackendLock;
 std::shared_ptr<TWaveBackend> Backend;
 
-bool ValidHeader(const WAVEHDR* Header, UINT HeaderSize)
-{
-    return Header != nullptr && HeaderSize >= sizeof(WAVEHDR);
-}
+bool ValidHeader(const WAVEHDR* Header, UINT HeaderSize) { return Header != nullptr && HeaderSize >= sizeof(WAVEHDR); }
 
 } // namespace
 
 TWaveBackend& ActiveWaveBackend()
 {
-    std::lock_guard lock(BackendLock);
+    std::lock_guard Lock(BackendLock);
     if (!Backend) {
-        const char* choice = std::getenv("SONOREL_AUDIO");
-        if (choice != nullptr && std::strcmp(choice, "sim") == 0) {
+        const char* Choice = std::getenv("SONOREL_AUDIO");
+        if (Choice != nullptr && std::strcmp(Choice, "sim") == 0)
             Backend = std::make_shared<TSimWaveBackend>();
-        } else {
+        else
             Backend = std::make_shared<TPulseWaveBackend>();
-        }
     }
     return *Backend;
 }
 
 void InstallWaveBackend(std::shared_ptr<TWaveBackend> NewBackend)
 {
-    std::shared_ptr<TWaveBackend> old;
+    std::shared_ptr<TWaveBackend> Old;
     {
-        std::lock_guard lock(BackendLock);
-        old = std::exchange(Backend, std::move(NewBackend));
+        std::lock_guard Lock(BackendLock);
+        Old = std::exchange(Backend, std::move(NewBackend));
     }
     // The old backend, if nobody else holds it, goes here, outside the lock.
 }
@@ -48,63 +44,50 @@ void InstallWaveBackend(std::shared_ptr<TWaveBackend> NewBackend)
 MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                      DWORD_PTR Instance, DWORD Flags)
 {
-    if (Device == nullptr || Format == nullptr || Callback == 0) {
+    if (Device == nullptr || Format == nullptr || Callback == 0)
         return MMSYSERR_INVALPARAM;
-    }
-    if (DeviceId != WAVE_MAPPER && DeviceId != 0) {
+    if (DeviceId != WAVE_MAPPER && DeviceId != 0)
         return MMSYSERR_BADDEVICEID;
-    }
-    if ((Flags & ~WAVE_ALLOWSYNC) != CALLBACK_FUNCTION) {
+    if ((Flags & ~WAVE_ALLOWSYNC) != CALLBACK_FUNCTION)
         return MMSYSERR_INVALFLAG;
-    }
-    std::unique_ptr<TWaveDevice> device;
-    const MMRESULT result =
-        ActiveWaveBackend().Open(*Format, reinterpret_cast<TWaveOutProc>(Callback), Instance, device);
-    if (result == MMSYSERR_NOERROR) {
-        *Device = device.release();
-    }
-    return result;
+    std::unique_ptr<TWaveDevice> Opened;
+    const MMRESULT Result
+        = ActiveWaveBackend().Open(*Format, reinterpret_cast<TWaveOutProc>(Callback), Instance, Opened);
+    if (Result == MMSYSERR_NOERROR)
+        *Device = Opened.release();
+    return Result;
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
 {
-    if (Device == nullptr) {
+    if (Device == nullptr)
         return MMSYSERR_INVALHANDLE;
-    }
-    if (!ValidHeader(Header, HeaderSize)) {
+    if (!ValidHeader(Header, HeaderSize))
         return MMSYSERR_INVALPARAM;
-    }
-    if ((Header->dwFlags & WHDR_PREPARED) != 0) {
+    if ((Header->dwFlags & WHDR_PREPARED) != 0)
         return MMSYSERR_NOERROR;
-    }
-    const MMRESULT result = Device->Prepare(Header);
-    if (result == MMSYSERR_NOERROR) {
+    const MMRESULT Result = Device->Prepare(Header);
+    if (Result == MMSYSERR_NOERROR)
         Header->dwFlags |= WHDR_PREPARED;
-    }
-    return result;
+    return Result;
 }
 
 MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
 {
-    if (Device == nullptr) {
+    if (Device == nullptr)
         return MMSYSERR_INVALHANDLE;
-    }
-    if (!ValidHeader(Header, HeaderSize)) {
+    if (!ValidHeader(Header, HeaderSize))
         return MMSYSERR_INVALPARAM;
-    }
-    if ((Header->dwFlags & WHDR_PREPARED) == 0) {
+    if ((Header->dwFlags & WHDR_PREPARED) == 0)
         return WAVERR_UNPREPARED;
-    }
-    if ((Header->dwFlags & WHDR_INQUEUE) != 0) {
+    if ((Header->dwFlags & WHDR_INQUEUE) != 0)
         return WAVERR_STILLPLAYING;
-    }
-    const DWORD flags = Header->dwFlags;
-    Header->dwFlags = (flags | WHDR_INQUEUE) & ~WHDR_DONE;
-    const MMRESULT result = Device->Write(Header);
-    if (result != MMSYSERR_NOERROR) {
-        Header->dwFlags = flags;
-    }
-    return result;
+    const DWORD Flags = Header->dwFlags;
+    Header->dwFlags = (Flags | WHDR_INQUEUE) & ~WHDR_DONE;
+    const MMRESULT Result = Device->Write(Header);
+    if (Result != MMSYSERR_NOERROR)
+        Header->dwFlags = Flags;
+    return Result;
 }
 
 MMRESULT waveOutPause(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INVALHANDLE : Device->Pause(); }
@@ -115,15 +98,12 @@ MMRESULT waveOutReset(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INV
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
 {
-    if (Device == nullptr) {
+    if (Device == nullptr)
         return MMSYSERR_INVALHANDLE;
-    }
-    if (!ValidHeader(Header, HeaderSize)) {
+    if (!ValidHeader(Header, HeaderSize))
         return MMSYSERR_INVALPARAM;
-    }
-    if ((Header->dwFlags & WHDR_INQUEUE) != 0) {
+    if ((Header->dwFlags & WHDR_INQUEUE) != 0)
         return WAVERR_STILLPLAYING;
-    }
     if ((Header->dwFlags & WHDR_PREPARED) != 0) {
         Device->Unprepare(Header);
         Header->dwFlags &= ~WHDR_PREPARED;
@@ -133,12 +113,10 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSiz
 
 MMRESULT waveOutClose(HWAVEOUT Device)
 {
-    if (Device == nullptr) {
+    if (Device == nullptr)
         return MMSYSERR_INVALHANDLE;
-    }
-    if (Device->Busy()) {
+    if (Device->Busy())
         return WAVERR_STILLPLAYING;
-    }
     Device->Close();
     delete Device;
     return MMSYSERR_NOERROR;

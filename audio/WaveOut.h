@@ -52,8 +52,7 @@ struct WAVEHDR {
 
 // The completion routine: device, message, instance data given to waveOutOpen, first
 // parameter (the header for WOM_DONE), second parameter (unused).
-using TWaveOutProc = void (*)(HWAVEOUT Device, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1,
-                              DWORD_PTR Param2);
+using TWaveOutProc = void (*)(HWAVEOUT Device, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR Param2);
 
 inline constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 inline constexpr WORD WAVE_FORMAT_PCM = 1;

@@ -41,12 +41,10 @@ QFont PixelFont(const QFont& Base, int Pixels, bool Bold = false, bool Underline
 
 } // namespace
 
-int ShellOpen(const QString& Target, const QString& Parameters, const QString& Directory,
-              int ShowCmd)
+int ShellOpen(const QString& Target, const QString& Parameters, const QString& Directory, int ShowCmd)
 {
     Q_UNUSED(ShowCmd);
-    if (Target.size() >= ShellTextLimit || Parameters.size() >= ShellTextLimit
-        || Directory.size() >= ShellTextLimit)
+    if (Target.size() >= ShellTextLimit || Parameters.size() >= ShellTextLimit || Directory.size() >= ShellTextLimit)
         return SE_TOO_LONG;
     const QUrl Url = QUrl::fromUserInput(Target, Directory, QUrl::AssumeLocalFile);
     if (!Url.isValid() || Url.isEmpty())
@@ -119,8 +117,8 @@ void TAboutBox::FormCreate()
     // without it the links keep the arrow.
     const QPixmap Hand(SonorelResources::HandCursor());
     if (!Hand.isNull())
-        SetProgramCursor(crHandCursor, QCursor(Hand, SonorelResources::HandCursorHotX,
-                                               SonorelResources::HandCursorHotY));
+        SetProgramCursor(crHandCursor,
+                         QCursor(Hand, SonorelResources::HandCursorHotX, SonorelResources::HandCursorHotY));
     Label2->setCursor(ProgramCursor(crHandCursor));
     Label6->setCursor(ProgramCursor(crHandCursor));
 
@@ -137,10 +135,7 @@ void TAboutBox::Label2Click()
     ShellOpen(QStringLiteral("mailto:") + AuthorEMail(), QString(), QString(), SW_SHOWNOACTIVATE);
 }
 
-void TAboutBox::Label6Click()
-{
-    ShellOpen(WebPage(), QString(), QString(), SW_SHOWNOACTIVATE);
-}
+void TAboutBox::Label6Click() { ShellOpen(WebPage(), QString(), QString(), SW_SHOWNOACTIVATE); }
 
 void TAboutBox::Label2MouseDown() { SetTextColour(Label2, QColor(255, 0, 0)); }
 void TAboutBox::Label2MouseUp() { SetTextColour(Label2, QColor(0, 0, 255)); }
@@ -194,8 +189,8 @@ void TAboutBox::Image2Click()
     setWindowTitle(QStringLiteral("...Shackin'..."));
     const QPoint SavedPos = pos();
     if (!FShakeRandom)
-        FRandomEngine.seed(static_cast<std::mt19937::result_type>(
-            std::chrono::steady_clock::now().time_since_epoch().count()));
+        FRandomEngine.seed(
+            static_cast<std::mt19937::result_type>(std::chrono::steady_clock::now().time_since_epoch().count()));
 
     int X = SavedPos.x();
     int Y = SavedPos.y();

@@ -16,16 +16,15 @@ inline constexpr int SW_SHOWNOACTIVATE = 4;
 // ShellOpen's results. As with the shell call whose shape it keeps, a result above 32
 // means the target was handed to the desktop.
 inline constexpr int SE_OPENED = 33;
-inline constexpr int SE_NO_HANDLER = 31;  // the desktop has nothing that opens it
-inline constexpr int SE_TOO_LONG = 0;     // a text of 80 characters or more: not opened
+inline constexpr int SE_NO_HANDLER = 31; // the desktop has nothing that opens it
+inline constexpr int SE_TOO_LONG = 0;    // a text of 80 characters or more: not opened
 
 // Hands Target to the desktop's default handler (a web address, a "mailto:" link, a
 // file). Each text must be shorter than 80 characters; a longer one is refused rather
 // than cut. A relative file target is taken relative to Directory. The desktop handler
 // takes no parameters and chooses its own way of showing, so Parameters and ShowCmd
 // are accepted for the caller's sake only.
-int ShellOpen(const QString& Target, const QString& Parameters, const QString& Directory,
-              int ShowCmd);
+int ShellOpen(const QString& Target, const QString& Parameters, const QString& Directory, int ShowCmd);
 
 // The About box: name, version, copyright, two links handed to the desktop, and an icon
 // that shakes the window when clicked.
@@ -38,7 +37,7 @@ public:
     static QString AuthorEMail();
     static QString WebPage();
 
-    QLabel* Image1 = nullptr;      // the paper, stretched under everything
+    QLabel* Image1 = nullptr; // the paper, stretched under everything
     TBevel* Bevel1 = nullptr;
     QPushButton* OKBtn = nullptr;  // "Ok", default button, closes with Accepted
     QLabel* Label5 = nullptr;      // "WWW:"

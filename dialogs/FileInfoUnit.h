@@ -14,18 +14,18 @@ public:
     explicit TFileInfoForm(QWidget* Parent = nullptr);
 
     TBevel* Bevel1 = nullptr;
-    QLabel* FrequencyLabel = nullptr;  // "Frequency:"
-    QLabel* TypeLabel = nullptr;       // "Type:"
-    QLabel* DataSizeLabel = nullptr;   // "Data size:"
-    QLabel* OutputSizeLabel = nullptr; // "Output size:"
-    QLabel* FrequencyText = nullptr;   // "<Frequency> Hz"
-    QLabel* TypeText = nullptr;        // always "16 bit, Mono"
-    QLabel* DataSizeText = nullptr;    // "<DataSize> Bytes"
-    QLabel* OutputSizeText = nullptr;  // "<OutputSize> Bytes"
+    QLabel* FrequencyLabel = nullptr;   // "Frequency:"
+    QLabel* TypeLabel = nullptr;        // "Type:"
+    QLabel* DataSizeLabel = nullptr;    // "Data size:"
+    QLabel* OutputSizeLabel = nullptr;  // "Output size:"
+    QLabel* FrequencyText = nullptr;    // "<Frequency> Hz"
+    QLabel* TypeText = nullptr;         // always "16 bit, Mono"
+    QLabel* DataSizeText = nullptr;     // "<DataSize> Bytes"
+    QLabel* OutputSizeText = nullptr;   // "<OutputSize> Bytes"
     QLabel* CompressionLabel = nullptr; // "Compression:"
-    QLabel* CompressionText = nullptr; // always "IMA ADPCM"
-    QPushButton* OKBtn = nullptr;      // default button, closes with Accepted
-    QLabel* Image1 = nullptr;          // the paper, stretched under everything
+    QLabel* CompressionText = nullptr;  // always "IMA ADPCM"
+    QPushButton* OKBtn = nullptr;       // default button, closes with Accepted
+    QLabel* Image1 = nullptr;           // the paper, stretched under everything
 
 protected:
     // The whole desktop, all screens together.

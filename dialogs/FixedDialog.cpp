@@ -15,9 +15,9 @@ QPoint CentredTopLeft(QSize Outer, const QRect& Area)
 }
 
 TFixedDialog::TFixedDialog(QWidget* Parent, QSize ClientSize, const QString& Caption)
-    : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(Parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(Caption);
     setFixedSize(ClientSize);
@@ -25,8 +25,8 @@ TFixedDialog::TFixedDialog(QWidget* Parent, QSize ClientSize, const QString& Cap
     // else the desktop's own sans-serif.
     QFont DialogFont = font();
     DialogFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                            QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                            QStringLiteral("Nimbus Sans"), font().family()});
+                            QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                            font().family()});
     DialogFont.setPixelSize(11);
     setFont(DialogFont);
     // Button face under everything; the paper covers it, but it shows while the paper

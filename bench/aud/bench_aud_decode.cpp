@@ -24,9 +24,8 @@ constexpr std::size_t CodesPerFill = 16384;
 void SetPerSample(benchmark::State& State, std::size_t Samples)
 {
     State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * Samples));
-    State.counters["ns/sample"] = benchmark::Counter(static_cast<double>(Samples),
-                                                     benchmark::Counter::kIsIterationInvariantRate
-                                                         | benchmark::Counter::kInvert);
+    State.counters["ns/sample"] = benchmark::Counter(
+        static_cast<double>(Samples), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void AdpcmDecodeBench(benchmark::State& State)
@@ -85,8 +84,8 @@ void AudFillBench(benchmark::State& State)
         Samples += static_cast<std::size_t>(Len) / 2;
         benchmark::DoNotOptimize(Buffer.data());
     }
-    State.counters["ns/sample"] = benchmark::Counter(static_cast<double>(Samples), benchmark::Counter::kIsRate
-                                                                                       | benchmark::Counter::kInvert);
+    State.counters["ns/sample"]
+        = benchmark::Counter(static_cast<double>(Samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     AudFillSetFile(nullptr);
     std::remove(Path.c_str());
 }

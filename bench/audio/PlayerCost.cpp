@@ -30,7 +30,12 @@ extern "C" void* __libc_realloc(void*, std::size_t);
 
 namespace {
 
-enum TRole { RoleOther, RoleCompletion, RoleRefill, RoleCount };
+enum TRole {
+    RoleOther,
+    RoleCompletion,
+    RoleRefill,
+    RoleCount
+};
 
 std::atomic<bool> Counting{false};
 std::atomic<long> Allocations[RoleCount];
@@ -38,9 +43,8 @@ thread_local int Role = RoleOther;
 
 void Count()
 {
-    if (Counting.load(std::memory_order_relaxed)) {
+    if (Counting.load(std::memory_order_relaxed))
         Allocations[Role].fetch_add(1, std::memory_order_relaxed);
-    }
 }
 
 } // namespace
@@ -51,10 +55,10 @@ extern "C" void* malloc(std::size_t Size)
     return __libc_malloc(Size);
 }
 
-extern "C" void* calloc(std::size_t Count_, std::size_t Size)
+extern "C" void* calloc(std::size_t Items, std::size_t Size)
 {
     Count();
-    return __libc_calloc(Count_, Size);
+    return __libc_calloc(Items, Size);
 }
 
 extern "C" void* realloc(void* Block, std::size_t Size)
@@ -75,16 +79,14 @@ std::vector<std::int16_t> Period;
 std::uint8_t ToneFill(void* Buffer, std::int32_t& Len, bool Restart)
 {
     Role = RoleRefill; // the refills run on the completion thread; priming fills on main
-    if (Restart) {
+    if (Restart)
         Served = 0;
-    }
-    auto* out = static_cast<std::int16_t*>(Buffer);
-    const std::int64_t count = std::min<std::int64_t>(Len / 2, TotalSamples - Served);
-    for (std::int64_t i = 0; i < count; ++i) {
-        out[i] = Period[static_cast<std::size_t>((Served + i) % static_cast<std::int64_t>(Period.size()))];
-    }
-    Served += count;
-    Len = static_cast<std::int32_t>(count * 2);
+    auto* Out = static_cast<std::int16_t*>(Buffer);
+    const std::int64_t Samples = std::min<std::int64_t>(Len / 2, TotalSamples - Served);
+    for (std::int64_t Index = 0; Index < Samples; ++Index)
+        Out[Index] = Period[static_cast<std::size_t>((Served + Index) % static_cast<std::int64_t>(Period.size()))];
+    Served += Samples;
+    Len = static_cast<std::int32_t>(Samples * 2);
     if (Served == TotalSamples) {
         Counting = false; // no refill follows; the rest is the drain and the stop
         return frEnd;
@@ -96,66 +98,63 @@ double Seconds(const timeval& Time) { return static_cast<double>(Time.tv_sec) + 
 
 double CpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int Argc, char** Argv)
 {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    TotalSamples = static_cast<std::int64_t>(seconds) * Rate;
-    for (int i = 0; i < Rate / 441; ++i) {
-        Period.push_back(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * i * 441 / Rate)));
-    }
+    const int Duration = Argc > 1 ? std::atoi(Argv[1]) : 60;
+    TotalSamples = static_cast<std::int64_t>(Duration) * Rate;
+    for (int Index = 0; Index < Rate / 441; ++Index)
+        Period.push_back(static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * Index * 441 / Rate)));
 
-    std::mutex lock;
-    std::condition_variable changed;
-    bool finished = false;
-    const std::thread::id mainThread = std::this_thread::get_id();
-    TPlayer player;
-    player.SetFormat(16, 1, Rate, &ToneFill, [&](std::int32_t, bool Finished) {
-        if (std::this_thread::get_id() != mainThread && Role == RoleOther) {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Done = false;
+    const std::thread::id MainThread = std::this_thread::get_id();
+    TPlayer Player;
+    Player.SetFormat(16, 1, Rate, &ToneFill, [&](std::int32_t, bool Finished) {
+        if (std::this_thread::get_id() != MainThread && Role == RoleOther)
             Role = RoleCompletion;
-        }
         if (Finished) {
-            std::lock_guard guard(lock);
-            finished = true;
-            changed.notify_all();
+            std::lock_guard Guard(Lock);
+            Done = true;
+            Changed.notify_all();
         }
     });
-    player.SetBufferCount(4);
-    player.SetBufferSize(32768);
+    Player.SetBufferCount(4);
+    Player.SetBufferSize(32768);
 
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = CpuSeconds();
-    if (!player.Play(1)) {
+    const auto WallStart = std::chrono::steady_clock::now();
+    const double CpuStart = CpuSeconds();
+    if (!Player.Play(1)) {
         std::fprintf(stderr, "bench_player_cost: cannot open the sound device\n");
         return 1;
     }
     const auto played = std::chrono::steady_clock::now();
     Role = RoleOther;
     // Count from the third second on: the start-up (connection, stream, ring) is done.
-    std::this_thread::sleep_for(std::chrono::seconds(std::min(3, seconds / 2)));
+    std::this_thread::sleep_for(std::chrono::seconds(std::min(3, Duration / 2)));
     Counting = true;
     {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [&] { return finished; });
+        std::unique_lock Guard(Lock);
+        Changed.wait(Guard, [&] { return Done; });
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const double cpu = CpuSeconds() - cpuStart;
-    const double untilFinished =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
+    const double Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - WallStart).count();
+    const double Cpu = CpuSeconds() - CpuStart;
+    const double UntilFinished = std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
 
-    std::printf("stream           %d s of 22050 Hz 16-bit mono, 4 buffers of 32768 bytes\n", seconds);
-    std::printf("wall time        %.3f s\n", wall);
- std::printf("finished after   %.3f s from Play's return (the stream lasts %d s)\n", untilFinished, seconds);
-    std::printf("cpu time         %.3f s (user + system, whole process)\n", cpu);
-    std::printf("cpu load         %.3f %% of one core\n", 100.0 * cpu / wall);
+    std::printf("stream           %d s of 22050 Hz 16-bit mono, 4 buffers of 32768 bytes\n", Duration);
+    std::printf("wall time        %.3f s\n", Wall);
+    std::printf("finished after   %.3f s from Play's return (the stream lasts %d s)\n", UntilFinished, Duration);
+    std::printf("cpu time         %.3f s (user + system, whole process)\n", Cpu);
+    std::printf("cpu load         %.3f %% of one core\n", 100.0 * Cpu / Wall);
     std::printf("allocations while playing steadily (from the %d. second to the last fill):\n",
-                std::min(3, seconds / 2));
+                std::min(3, Duration / 2));
     std::printf("  refill path    %ld\n", Allocations[RoleRefill].load());
     std::printf("  completion     %ld (completion thread outside the refill)\n", Allocations[RoleCompletion].load());
     std::printf("  other threads  %ld (caller, libpulse main loop)\n", Allocations[RoleOther].load());

@@ -4,10 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-TOptionsFile::TOptionsFile()
-{
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(FConfig.path()));
-}
+TOptionsFile::TOptionsFile() { qputenv("XDG_CONFIG_DIRS", QFile::encodeName(FConfig.path())); }
 
 bool TOptionsFile::Write(const QByteArray& Contents) const
 {
@@ -20,8 +17,7 @@ bool TOptionsFile::Write(const QByteArray& Contents) const
     // changed; cases that write files of equal size within a millisecond would read
     // the old one. A time of its own for every write tells them apart.
     static int Writes = 0;
-    return File.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++Writes),
-                            QFileDevice::FileModificationTime);
+    return File.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++Writes), QFileDevice::FileModificationTime);
 }
 
 QByteArray TOptionsFile::Read() const
@@ -30,7 +26,4 @@ QByteArray TOptionsFile::Read() const
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
-void TOptionsFile::Remove() const
-{
-    QDir(FConfig.path() + QStringLiteral("/Tarnwick")).removeRecursively();
-}
+void TOptionsFile::Remove() const { QDir(FConfig.path() + QStringLiteral("/Tarnwick")).removeRecursively(); }

@@ -17,8 +17,8 @@ void TestCommandLine::fileName_data()
     QTest::addColumn<QString>("Name");
     QTest::newRow("bare name: program directory, not the current one")
         << QStringList{QStringLiteral("song")} << QStringLiteral("/opt/sonorel/bin/song.aud");
-    QTest::newRow("bare name with extension") << QStringList{QStringLiteral("song.AUD")}
-                                              << QStringLiteral("/opt/sonorel/bin/song.AUD");
+    QTest::newRow("bare name with extension")
+        << QStringList{QStringLiteral("song.AUD")} << QStringLiteral("/opt/sonorel/bin/song.AUD");
     QTest::newRow("two unquoted words joined with one blank")
         << QStringList{QStringLiteral("/music/My"), QStringLiteral("Song")} << QStringLiteral("/music/My Song.aud");
     QTest::newRow("quoted argument keeps its double blank")

@@ -27,7 +27,8 @@ QByteArray Decoded(const QString& Path)
 
 bool AllSilent(const QByteArray& Bytes)
 {
-    return std::all_of(Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
+    return std::all_of(
+        Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
 }
 
 // Where the recording first departs from the decoded samples, for the failure message.
@@ -80,10 +81,7 @@ void TestEndToEnd::initTestCase()
     QVERIFY(QFile::exists(Program));
 }
 
-void TestEndToEnd::init()
-{
-    FConfig = std::make_unique<QTemporaryDir>();
-}
+void TestEndToEnd::init() { FConfig = std::make_unique<QTemporaryDir>(); }
 
 void TestEndToEnd::StartProgram(QProcess& Process, const QString& File)
 {

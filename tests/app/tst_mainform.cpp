@@ -35,10 +35,7 @@ namespace {
 const TAudFixture LongFile{.FullChunks = 100, .LastChunkBytes = 100};
 constexpr std::int32_t LongFileOutput = 100 * 2048 + 400;
 
-TSimWaveBackend* Sim()
-{
-    return ActiveSimWaveBackend();
-}
+TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
 
 // Applies the notifications the player has posted to the window's thread.
 void Settle()
@@ -217,8 +214,8 @@ void TestMainform::windowAsBuilt()
     QCOMPARE(Form.Panels[1]->width(), 60);
     QVERIFY(Form.Panels[2]->geometry().left() > Form.Panels[1]->geometry().right());
 
-    const QToolButton* Buttons[] = {Form.PlayBtn, Form.StopBtn, Form.EjectBtn, Form.Pos1Btn,
-                                    Form.BackBtn, Form.ForwardBtn, Form.EndBtn};
+    const QToolButton* Buttons[]
+        = {Form.PlayBtn, Form.StopBtn, Form.EjectBtn, Form.Pos1Btn, Form.BackBtn, Form.ForwardBtn, Form.EndBtn};
     const int Offsets[] = {8, 31, 62, 93, 116, 139, 162};
     for (int Index = 0; Index < 7; ++Index) {
         QCOMPARE(Buttons[Index]->x(), Offsets[Index]);
@@ -321,8 +318,7 @@ void TestMainform::loadOutcomes_data()
     QTest::newRow("flags 2 whatever the compression")
         << AudBytes({.OutputSize = 88199, .Flags = 2, .Compression = 1, .FullChunks = 1}) << true << Silent;
     QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent;
-    QTest::newRow("output size of 2 GiB or more")
-        << AudBytes({.OutputSize = -1, .FullChunks = 1}) << true << Silent;
+    QTest::newRow("output size of 2 GiB or more") << AudBytes({.OutputSize = -1, .FullChunks = 1}) << true << Silent;
     QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 1, .FullChunks = 1}) << false
                                     << QStringLiteral("Unknown AUD format!");
     QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << Silent;
@@ -546,17 +542,17 @@ void TestMainform::endOfPlay_data()
     QTest::addColumn<bool>("Closed");
     QTest::addColumn<bool>("Repeated");
     QTest::addColumn<int>("TrackBar");
-    QTest::newRow("no options: ended at the last position") << false << false << false << false << false
-                                                            << int(LongFileOutput);
+    QTest::newRow("no options: ended at the last position")
+        << false << false << false << false << false << int(LongFileOutput);
     QTest::newRow("rewind: progress back to 0") << false << true << false << false << false << 0;
     QTest::newRow("repeat: starts again") << true << false << false << false << true << int(LongFileOutput);
     QTest::newRow("repeat and rewind") << true << true << false << false << true << 0;
-    QTest::newRow("command-line file ends the program") << false << false << true << true << false
-                                                        << int(LongFileOutput);
+    QTest::newRow("command-line file ends the program")
+        << false << false << true << true << false << int(LongFileOutput);
     QTest::newRow("command-line file with rewind ends the program before rewinding")
         << false << true << true << true << false << int(LongFileOutput);
-    QTest::newRow("command-line file with repeat never ends") << true << false << true << false << true
-                                                              << int(LongFileOutput);
+    QTest::newRow("command-line file with repeat never ends")
+        << true << false << true << false << true << int(LongFileOutput);
 }
 
 void TestMainform::endOfPlay()
@@ -567,8 +563,8 @@ void TestMainform::endOfPlay()
     QFETCH(bool, Closed);
     QFETCH(bool, Repeated);
     QFETCH(int, TrackBar);
-    QVERIFY(FOptions.Write(QByteArrayLiteral("[General]\nRepeat=") + (Repeat ? "1" : "0") + "\nRewind="
-                           + (Rewind ? "1" : "0") + "\n"));
+    QVERIFY(FOptions.Write(QByteArrayLiteral("[General]\nRepeat=") + (Repeat ? "1" : "0")
+                           + "\nRewind=" + (Rewind ? "1" : "0") + "\n"));
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     Start(CommandLine ? QStringList{Path} : QStringList());
     if (!CommandLine)
@@ -644,7 +640,15 @@ void TestMainform::readErrorDuringPlayback()
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
 }
 
-enum TTakeOver { toAboutBox, toFileInformation, toPauseResume, toStop, toOpenCancelled, toOptions, toWindowPlay };
+enum TTakeOver {
+    toAboutBox,
+    toFileInformation,
+    toPauseResume,
+    toStop,
+    toOpenCancelled,
+    toOptions,
+    toWindowPlay
+};
 
 void TestMainform::closeWhenDone_data()
 {
@@ -698,7 +702,11 @@ void TestMainform::closeWhenDone()
     QCOMPARE(Form.isVisible(), !StillSet);
 }
 
-enum TLateAction { laStop, laPlay, laLoad };
+enum TLateAction {
+    laStop,
+    laPlay,
+    laLoad
+};
 
 void TestMainform::staleNotificationsDropped_data()
 {
@@ -818,8 +826,9 @@ void TestMainform::optionWriteFailure()
     QVERIFY(QDir().mkpath(FOptions.Path())); // a directory where the file should be
     Mainform->close();
     QVERIFY(!Mainform->isVisible());
-    QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Failed to set data for 'Repeat'\n"
-                                                          "Failed to set data for 'Rewind'")});
+    QCOMPARE(FAnswerer->Texts,
+             QStringList{QStringLiteral("Failed to set data for 'Repeat'\n"
+                                        "Failed to set data for 'Rewind'")});
 }
 
 void TestMainform::escapeCloses()

@@ -27,15 +27,9 @@ private:
     TOptionsFile FOptions;
 };
 
-void TestSettings::initTestCase()
-{
-    QVERIFY(FOptions.IsValid());
-}
+void TestSettings::initTestCase() { QVERIFY(FOptions.IsValid()); }
 
-void TestSettings::cleanup()
-{
-    FOptions.Remove();
-}
+void TestSettings::cleanup() { FOptions.Remove(); }
 
 void TestSettings::readRules_data()
 {

@@ -30,8 +30,8 @@ void TestTimeText::timeText_data()
     QTest::newRow("59.99 seconds") << 2645999 << QStringLiteral("00:59,99");
     QTest::newRow("100 minutes: minutes have no limit") << 264600000 << QStringLiteral("100:00,00");
     QTest::newRow("largest count") << std::numeric_limits<qint32>::max() << QStringLiteral("811:35,77");
-    QTest::newRow("negative count from a 2 GiB header") << std::numeric_limits<qint32>::min()
-                                                        << QStringLiteral("00:00,00");
+    QTest::newRow("negative count from a 2 GiB header")
+        << std::numeric_limits<qint32>::min() << QStringLiteral("00:00,00");
     QTest::newRow("minus one") << -1 << QStringLiteral("00:00,00");
 }
 

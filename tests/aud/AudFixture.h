@@ -58,9 +58,14 @@ inline TStream Stream(const std::vector<TChunk>& Chunks, unsigned Seed = 1)
     for (const TChunk& Chunk : Chunks) {
         const int Unpacked = Chunk.UnpackedSize < 0 ? 4 * Chunk.PackedSize : Chunk.UnpackedSize;
         const int Present = Chunk.Present < 0 ? Chunk.PackedSize : Chunk.Present;
-        const char Head[8] = {static_cast<char>(Chunk.PackedSize & 0xFF), static_cast<char>(Chunk.PackedSize >> 8),
-                              static_cast<char>(Unpacked & 0xFF), static_cast<char>(Unpacked >> 8),
-                              static_cast<char>(0xAF), static_cast<char>(0xDE), 0, 0};
+        const char Head[8] = {static_cast<char>(Chunk.PackedSize & 0xFF),
+                              static_cast<char>(Chunk.PackedSize >> 8),
+                              static_cast<char>(Unpacked & 0xFF),
+                              static_cast<char>(Unpacked >> 8),
+                              static_cast<char>(0xAF),
+                              static_cast<char>(0xDE),
+                              0,
+                              0};
         Result.Bytes.append(Head, 8);
         for (int I = 0; I < Present; ++I) {
             const auto Byte = static_cast<std::uint8_t>(Random() & 0xFF);

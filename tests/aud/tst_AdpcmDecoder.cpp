@@ -48,21 +48,21 @@ void TestAdpcmDecoder::DecodesKnownRuns_data()
     QTest::addColumn<int>("EndStepIndex");
 
     // The packed bytes F7 00 carry the codes 7, 15, 0, 0.
-    QTest::newRow("F7 00 from the reset state") << 0 << 0 << std::vector<std::uint8_t>{7, 15, 0, 0}
-                                                << std::vector<std::int16_t>{12, -18, -14, -11} << 14;
+    QTest::newRow("F7 00 from the reset state")
+        << 0 << 0 << std::vector<std::uint8_t>{7, 15, 0, 0} << std::vector<std::int16_t>{12, -18, -14, -11} << 14;
     // Step 7 leaves remainder 3 when divided by 4: the product gives 5 where a sum of
     // shifted steps would give 4.
-    QTest::newRow("code 3 uses the product") << 0 << 0 << std::vector<std::uint8_t>{3}
-                                             << std::vector<std::int16_t>{5} << 0;
-    QTest::newRow("code 11 is code 3 negated") << 0 << 0 << std::vector<std::uint8_t>{11}
-                                               << std::vector<std::int16_t>{-5} << 0;
+    QTest::newRow("code 3 uses the product")
+        << 0 << 0 << std::vector<std::uint8_t>{3} << std::vector<std::int16_t>{5} << 0;
+    QTest::newRow("code 11 is code 3 negated")
+        << 0 << 0 << std::vector<std::uint8_t>{11} << std::vector<std::int16_t>{-5} << 0;
     // Magnitude 0 still moves by step / 8: up 2066 / 8, then down 1878 / 8.
-    QTest::newRow("magnitude 0 moves by step / 8") << 100 << 59 << std::vector<std::uint8_t>{0, 8}
-                                                   << std::vector<std::int16_t>{358, 124} << 57;
+    QTest::newRow("magnitude 0 moves by step / 8")
+        << 100 << 59 << std::vector<std::uint8_t>{0, 8} << std::vector<std::int16_t>{358, 124} << 57;
     QTest::newRow("clamped at -32768") << -32700 << 88 << std::vector<std::uint8_t>{15}
                                        << std::vector<std::int16_t>{-32768} << 88;
-    QTest::newRow("step index never below 0") << 0 << 0 << std::vector<std::uint8_t>{1, 9}
-                                              << std::vector<std::int16_t>{1, 0} << 0;
+    QTest::newRow("step index never below 0")
+        << 0 << 0 << std::vector<std::uint8_t>{1, 9} << std::vector<std::int16_t>{1, 0} << 0;
 }
 
 void TestAdpcmDecoder::DecodesKnownRuns()
@@ -119,8 +119,8 @@ void TestAdpcmDecoder::SaturatesAndHolds()
     AdpcmDecode(Codes.data(), Codes.size(), Out.data(), State);
 
     const std::vector<std::int16_t> Decoded = Samples(Out);
-    QVERIFY(Decoded[9] != Limit);  // still on the way after 10 codes
-    QCOMPARE(Decoded[10], Limit);  // there by the 11th
+    QVERIFY(Decoded[9] != Limit); // still on the way after 10 codes
+    QCOMPARE(Decoded[10], Limit); // there by the 11th
     for (std::size_t I = 11; I < Decoded.size(); ++I)
         QCOMPARE(Decoded[I], Limit);
     QCOMPARE(State.StepIndex, 88);

@@ -118,8 +118,8 @@ void TestAudFile::FailuresRaiseInOutError_data()
     };
     const TAction Seek = [](TAudFile& File) { File.Seek(12); };
     QTest::newRow("read from a directory") << FDir.path() << Read << QStringLiteral("Is a directory");
-    QTest::newRow("seek to a negative offset") << FPath << TAction([](TAudFile& File) { File.Seek(-1); })
-                                               << QStringLiteral("Invalid argument");
+    QTest::newRow("seek to a negative offset")
+        << FPath << TAction([](TAudFile& File) { File.Seek(-1); }) << QStringLiteral("Invalid argument");
     QTest::newRow("read from a closed file") << QString() << Read << QStringLiteral("no file is open");
     QTest::newRow("seek in a closed file") << QString() << Seek << QStringLiteral("no file is open");
 }

@@ -38,14 +38,8 @@ void* operator new(std::size_t Size)
         return Memory;
     throw std::bad_alloc();
 }
-void operator delete(void* Memory) noexcept
-{
-    std::free(Memory);
-}
-void operator delete(void* Memory, std::size_t) noexcept
-{
-    std::free(Memory);
-}
+void operator delete(void* Memory) noexcept { std::free(Memory); }
+void operator delete(void* Memory, std::size_t) noexcept { std::free(Memory); }
 #endif
 
 namespace {
@@ -93,15 +87,9 @@ private:
     QByteArray FBuffer;
 };
 
-void TestAudFill::initTestCase()
-{
-    QVERIFY(FDir.isValid());
-}
+void TestAudFill::initTestCase() { QVERIFY(FDir.isValid()); }
 
-void TestAudFill::cleanup()
-{
-    AudFillSetFile(nullptr);
-}
+void TestAudFill::cleanup() { AudFillSetFile(nullptr); }
 
 QString TestAudFill::WriteAud(const QString& Name, const QByteArray& Stream)
 {
@@ -124,11 +112,10 @@ void TestAudFill::CallSequences_data()
     };
 
     QTest::newRow("no chunks") << std::vector<TChunk>{} << std::vector<TCall>{{frEnd, 0, 0}};
-    QTest::newRow("32 full chunks") << FullChunks(32)
-                                    << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 0, 0}};
+    QTest::newRow("32 full chunks") << FullChunks(
+        32) << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 0, 0}};
     QTest::newRow("20 full chunks and a 100-byte chunk")
-        << With(FullChunks(20), {{100, 400, -1}})
-        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 8592, 4296}};
+        << With(FullChunks(20), {{100, 400, -1}}) << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 8592, 4296}};
     QTest::newRow("3 full chunks") << FullChunks(3) << std::vector<TCall>{{frEnd, 6144, 3072}};
     QTest::newRow("last chunk cut short by the end of the file")
         << With(FullChunks(2), {{512, 2048, 300}}) << std::vector<TCall>{{frEnd, 6144, 2648}};
@@ -153,8 +140,7 @@ void TestAudFill::CallSequences_data()
     QTest::newRow("large chunk cut short by the end of the file")
         << std::vector<TChunk>{{1024, -1, -1}, {2048, -1, 700}} << std::vector<TCall>{{frEnd, 12288, 3448}};
     QTest::newRow("large chunk of an odd size ends the data")
-        << std::vector<TChunk>{{1024, -1, -1}, {700, -1, -1}, {512, -1, -1}}
-        << std::vector<TCall>{{frEnd, 6896, 3448}};
+        << std::vector<TChunk>{{1024, -1, -1}, {700, -1, -1}, {512, -1, -1}} << std::vector<TCall>{{frEnd, 6896, 3448}};
     // Six chunks of 3072 codes: the sixth has room for only 1024 of them.
     QTest::newRow("more codes than the buffer holds")
         << std::vector<TChunk>(6, TChunk{1536, -1, -1}) << std::vector<TCall>{{frEnd, 32768, 16384}};
@@ -180,8 +166,12 @@ void TestAudFill::CallSequences()
         const QString Call = QStringLiteral("call %1: ").arg(Index + 1);
 
         QVERIFY2(Result == Expected.Result && Len == Expected.Len,
-                 qPrintable(Call + QStringLiteral("result %1 with Len %2, expected %3 with %4")
-                                       .arg(Result).arg(Len).arg(Expected.Result).arg(Expected.Len)));
+                 qPrintable(Call
+                            + QStringLiteral("result %1 with Len %2, expected %3 with %4")
+                                  .arg(Result)
+                                  .arg(Len)
+                                  .arg(Expected.Result)
+                                  .arg(Expected.Len)));
         const qsizetype Written = 2 * Expected.Samples;
         QVERIFY2(Buffer.first(Written) == Whole.mid(Offset, Written),
                  qPrintable(Call + QStringLiteral("the samples do not continue the stream")));

@@ -28,10 +28,7 @@ private:
     QTemporaryDir FDir;
 };
 
-void TestAudHeader::initTestCase()
-{
-    QVERIFY(FDir.isValid());
-}
+void TestAudHeader::initTestCase() { QVERIFY(FDir.isValid()); }
 
 void TestAudHeader::UnpacksHeaderFields_data()
 {
@@ -42,12 +39,12 @@ void TestAudHeader::UnpacksHeaderFields_data()
     QTest::addColumn<int>("Flags");
     QTest::addColumn<int>("Compression");
 
-    QTest::newRow("typical game file") << QByteArray::fromHex("2256d2560000885801000263")
-                                       << 22050 << 22226 << 88200 << 2 << 99;
-    QTest::newRow("every byte distinct") << QByteArray::fromHex("0102030405060708090a0b0c")
-                                         << 0x0201 << 0x06050403 << 0x0a090807 << 0x0b << 0x0c;
-    QTest::newRow("sizes of 2^31 and more are negative") << QByteArray::fromHex("ffff00000080ffffffff0300")
-                                                         << 65535 << -2147483647 - 1 << -1 << 3 << 0;
+    QTest::newRow("typical game file") << QByteArray::fromHex("2256d2560000885801000263") << 22050 << 22226 << 88200
+                                       << 2 << 99;
+    QTest::newRow("every byte distinct") << QByteArray::fromHex("0102030405060708090a0b0c") << 0x0201 << 0x06050403
+                                         << 0x0a090807 << 0x0b << 0x0c;
+    QTest::newRow("sizes of 2^31 and more are negative")
+        << QByteArray::fromHex("ffff00000080ffffffff0300") << 65535 << -2147483647 - 1 << -1 << 3 << 0;
 }
 
 void TestAudHeader::UnpacksHeaderFields()

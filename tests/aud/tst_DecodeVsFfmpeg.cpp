@@ -27,15 +27,9 @@ std::vector<std::int16_t> Samples(const QByteArray& Bytes)
     return Result;
 }
 
-bool AtLimit(std::int16_t Sample)
-{
-    return Sample == -32768 || Sample == 32767;
-}
+bool AtLimit(std::int16_t Sample) { return Sample == -32768 || Sample == 32767; }
 
-QString RealFilesDir()
-{
-    return QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld");
-}
+QString RealFilesDir() { return QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld"); }
 
 } // namespace
 
@@ -122,8 +116,8 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
             const int Change = Mine[I] - MinePrevious;
             const int OtherChange = Other[I] - OtherPrevious;
             if (qAbs(Change - OtherChange) > 2)
-                QFAIL(qPrintable(QStringLiteral("sample %1: change %2 here, %3 in FFmpeg")
-                                     .arg(I).arg(Change).arg(OtherChange)));
+                QFAIL(qPrintable(
+                    QStringLiteral("sample %1: change %2 here, %3 in FFmpeg").arg(I).arg(Change).arg(OtherChange)));
             ++Compared;
         }
         MinePrevious = Mine[I];
@@ -138,16 +132,16 @@ void TestDecodeVsFfmpeg::FfmpegMadeFile()
 {
     // Eight seconds at 22050 Hz: a rising sweep, a loud low tone that reaches the limits,
     // noise bursts and silence, so that the step index wanders over its whole range.
-    const QString Signal = QStringLiteral(
-        "aevalsrc=exprs='if(lt(t,3), 0.7*sin(2*PI*(100+700*t)*t),"
-        " if(lt(t,5), 1.2*sin(2*PI*60*t), if(lt(t,7), 0.5*(random(0)-0.5)*gt(mod(t,0.5),0.25), 0)))'"
-        ":s=22050:d=8");
+    const QString Signal
+        = QStringLiteral("aevalsrc=exprs='if(lt(t,3), 0.7*sin(2*PI*(100+700*t)*t),"
+                         " if(lt(t,5), 1.2*sin(2*PI*60*t), if(lt(t,7), 0.5*(random(0)-0.5)*gt(mod(t,0.5),0.25), 0)))'"
+                         ":s=22050:d=8");
     const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made.aud"));
-    const TToolRun Make = RunTool(FFfmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), Signal,
-                                            QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
-                                            QStringLiteral("adpcm_ima_ws"), QStringLiteral("-f"), QStringLiteral("wsaud"),
-                                            Path});
+    const TToolRun Make = RunTool(
+        FFfmpeg,
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), Signal, QStringLiteral("-ac"), QStringLiteral("1"),
+         QStringLiteral("-c:a"), QStringLiteral("adpcm_ima_ws"), QStringLiteral("-f"), QStringLiteral("wsaud"), Path});
     QVERIFY2(Make.Finished && Make.ExitCode == 0, Make.Err.constData());
     CompareWithFfmpeg(Path, FfmpegDecoding({Path}));
 }

@@ -19,10 +19,7 @@ private:
     QTemporaryDir FDir;
 };
 
-void TestSonorelDecode::initTestCase()
-{
-    QVERIFY(FDir.isValid());
-}
+void TestSonorelDecode::initTestCase() { QVERIFY(FDir.isValid()); }
 
 void TestSonorelDecode::WritesWhatEachCallReturns()
 {
@@ -51,8 +48,8 @@ void TestSonorelDecode::RefusesWithMessage_data()
     const QByteArray Chunks = AudFixture::Stream(AudFixture::FullChunks(1)).Bytes;
     QTest::newRow("file does not exist") << QStringList{FDir.filePath(QStringLiteral("missing.aud"))} << QByteArray()
                                          << QStringLiteral("cannot open");
-    QTest::newRow("shorter than a header") << QStringList{Bad} << AudFixture::Header().left(11)
-                                           << QStringLiteral("too short");
+    QTest::newRow("shorter than a header")
+        << QStringList{Bad} << AudFixture::Header().left(11) << QStringLiteral("too short");
     QTest::newRow("header refused") << QStringList{Bad} << AudFixture::Header(0, 1) + Chunks
                                     << QStringLiteral("Unknown AUD format!");
     QTest::newRow("a directory") << QStringList{FDir.path()} << QByteArray() << QStringLiteral("Is a directory");

@@ -23,15 +23,15 @@ public:
 
     MMRESULT Open(WORD Bits = 16, WORD Channels = 1, DWORD Rate = 22050)
     {
-        WAVEFORMATEX format{};
-        format.wFormatTag = WAVE_FORMAT_PCM;
-        format.nChannels = Channels;
-        format.nSamplesPerSec = Rate;
-        format.wBitsPerSample = Bits;
-        format.nBlockAlign = static_cast<WORD>(Bits / 8 * Channels);
-        format.nAvgBytesPerSec = format.nBlockAlign * Rate;
+        WAVEFORMATEX Format{};
+        Format.wFormatTag = WAVE_FORMAT_PCM;
+        Format.nChannels = Channels;
+        Format.nSamplesPerSec = Rate;
+        Format.wBitsPerSample = Bits;
+        Format.nBlockAlign = static_cast<WORD>(Bits / 8 * Channels);
+        Format.nAvgBytesPerSec = Format.nBlockAlign * Rate;
         FCaller = std::this_thread::get_id();
-        return waveOutOpen(&Device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(&Callback),
+        return waveOutOpen(&Device, WAVE_MAPPER, &Format, reinterpret_cast<DWORD_PTR>(&Callback),
                            reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
     }
 
@@ -39,56 +39,53 @@ public:
     MMRESULT Write(int Index, DWORD Length, char Value = 0)
     {
         Data[Index].assign(Length, Value);
-        WAVEHDR& header = Headers[Index];
-        header = WAVEHDR{};
-        header.lpData = Data[Index].data();
-        header.dwBufferLength = Length;
-        waveOutPrepareHeader(Device, &header, sizeof(WAVEHDR));
-        return waveOutWrite(Device, &header, sizeof(WAVEHDR));
+        WAVEHDR& Header = Headers[Index];
+        Header = WAVEHDR{};
+        Header.lpData = Data[Index].data();
+        Header.dwBufferLength = Length;
+        waveOutPrepareHeader(Device, &Header, sizeof(WAVEHDR));
+        return waveOutWrite(Device, &Header, sizeof(WAVEHDR));
     }
 
     std::string Log() const
     {
-        std::lock_guard lock(FLock);
+        std::lock_guard Lock(FLock);
         return FLog;
     }
 
     bool OnCallerThread() const
     {
-        std::lock_guard lock(FLock);
+        std::lock_guard Lock(FLock);
         return FOnCaller;
     }
 
     bool WaitFor(const std::string& Text, std::chrono::milliseconds Timeout = std::chrono::seconds(10))
     {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, Timeout, [&] { return FLog.find(Text) != std::string::npos; });
+        std::unique_lock Lock(FLock);
+        return FChanged.wait_for(Lock, Timeout, [&] { return FLog.find(Text) != std::string::npos; });
     }
 
 private:
     static void Callback(HWAVEOUT, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR)
     {
-        auto* self = reinterpret_cast<TDeviceRecorder*>(Instance);
-        auto* header = reinterpret_cast<WAVEHDR*>(Param1);
+        auto* Self = reinterpret_cast<TDeviceRecorder*>(Instance);
+        auto* Header = reinterpret_cast<WAVEHDR*>(Param1);
         {
-            std::lock_guard lock(self->FLock);
-            std::string entry = Msg == WOM_OPEN ? "open" : Msg == WOM_CLOSE ? "close" : "done ";
+            std::lock_guard Lock(Self->FLock);
+            std::string Entry = Msg == WOM_OPEN ? "open" : Msg == WOM_CLOSE ? "close" : "done ";
             if (Msg == WOM_DONE) {
-                entry += std::to_string(header - self->Headers.data());
-                if ((header->dwFlags & WHDR_DONE) == 0 || (header->dwFlags & WHDR_INQUEUE) != 0) {
-                    entry += "(flags!)";
-                }
+                Entry += std::to_string(Header - Self->Headers.data());
+                if ((Header->dwFlags & WHDR_DONE) == 0 || (Header->dwFlags & WHDR_INQUEUE) != 0)
+                    Entry += "(flags!)";
             }
-            if (!self->FLog.empty()) {
-                self->FLog += ' ';
-            }
-            self->FLog += entry;
-            self->FOnCaller = self->FOnCaller || std::this_thread::get_id() == self->FCaller;
-            self->FChanged.notify_all();
+            if (!Self->FLog.empty())
+                Self->FLog += ' ';
+            Self->FLog += Entry;
+            Self->FOnCaller = Self->FOnCaller || std::this_thread::get_id() == Self->FCaller;
+            Self->FChanged.notify_all();
         }
-        if (self->Hook) {
-            self->Hook(*self, Msg, header);
-        }
+        if (Self->Hook)
+            Self->Hook(*Self, Msg, Header);
     }
 
     mutable std::mutex FLock;

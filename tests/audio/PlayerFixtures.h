@@ -23,51 +23,48 @@ public:
 
     void Add(std::int32_t Position, bool Finished)
     {
-        std::lock_guard lock(FLock);
+        std::lock_guard Lock(FLock);
         FNotes.push_back({Position, Finished});
-        if (Finished) {
+        if (Finished)
             ++FFinished;
-        }
         FChanged.notify_all();
     }
 
     std::string Text() const
     {
-        std::lock_guard lock(FLock);
-        std::string text;
+        std::lock_guard Lock(FLock);
+        std::string Text;
         for (const auto& [position, finished] : FNotes) {
-            if (!text.empty()) {
-                text += ' ';
-            }
-            text += std::to_string(position);
-            if (finished) {
-                text += '!';
-            }
+            if (!Text.empty())
+                Text += ' ';
+            Text += std::to_string(position);
+            if (finished)
+                Text += '!';
         }
-        return text;
+        return Text;
     }
 
     int Count() const
     {
-        std::lock_guard lock(FLock);
+        std::lock_guard Lock(FLock);
         return static_cast<int>(FNotes.size());
     }
 
     int Finished() const
     {
-        std::lock_guard lock(FLock);
+        std::lock_guard Lock(FLock);
         return FFinished;
     }
 
     bool WaitFinished(int Count, std::chrono::milliseconds Timeout = std::chrono::seconds(10))
     {
-        std::unique_lock lock(FLock);
-        return FChanged.wait_for(lock, Timeout, [&] { return FFinished >= Count; });
+        std::unique_lock Lock(FLock);
+        return FChanged.wait_for(Lock, Timeout, [&] { return FFinished >= Count; });
     }
 
     void Clear()
     {
-        std::lock_guard lock(FLock);
+        std::lock_guard Lock(FLock);
         FNotes.clear();
         FFinished = 0;
     }
@@ -88,55 +85,54 @@ class TScript {
 public:
     static void Set(const std::string& Steps)
     {
-        std::lock_guard lock(Lock());
+        std::lock_guard Guard(Lock());
         State() = TState{};
-        std::size_t at = 0;
-        while (at < Steps.size()) {
-            const std::size_t end = std::min(Steps.find(' ', at), Steps.size());
-            if (end > at) {
-                State().Steps.push_back(Steps.substr(at, end - at));
-            }
-            at = end + 1;
+        std::size_t At = 0;
+        while (At < Steps.size()) {
+            const std::size_t End = std::min(Steps.find(' ', At), Steps.size());
+            if (End > At)
+                State().Steps.push_back(Steps.substr(At, End - At));
+            At = End + 1;
         }
     }
 
     // "TFTF": the Restart flag of every call so far.
     static std::string Restarts()
     {
-        std::lock_guard lock(Lock());
+        std::lock_guard Guard(Lock());
         return State().Restarts;
     }
 
     static int Calls()
     {
-        std::lock_guard lock(Lock());
+        std::lock_guard Guard(Lock());
         return static_cast<int>(State().Restarts.size());
     }
 
     static std::uint8_t Fill(void* Buffer, std::int32_t& Len, bool Restart)
     {
-        std::string step;
-        std::uint8_t mark = 0;
+        std::string Step;
+        std::uint8_t Mark = 0;
         {
-            std::lock_guard lock(Lock());
-            TState& state = State();
-            state.Restarts += Restart ? 'T' : 'F';
-            mark = static_cast<std::uint8_t>(state.Restarts.size());
-            step = state.Steps.empty() ? std::string("M") : state.Steps[state.Next];
-            state.Next = state.Steps.empty() ? 0 : (state.Next + 1) % state.Steps.size();
+            std::lock_guard Guard(Lock());
+            TState& Current = State();
+            Current.Restarts += Restart ? 'T' : 'F';
+            Mark = static_cast<std::uint8_t>(Current.Restarts.size());
+            Step = Current.Steps.empty() ? std::string("M") : Current.Steps[Current.Next];
+            Current.Next = Current.Steps.empty() ? 0 : (Current.Next + 1) % Current.Steps.size();
         }
-        std::memset(Buffer, mark, static_cast<std::size_t>(Len));
-        const std::string arg = step.substr(1);
-        switch (step[0]) {
+        std::memset(Buffer, Mark, static_cast<std::size_t>(Len));
+        const std::string Arg = Step.substr(1);
+        switch (Step[0]) {
         case 'M':
             return frMore;
         case 'N':
             return frNone;
         case 'E':
-            Len = arg == "+" ? Len + 5000 : arg == "-" ? -1 : std::stoi(arg);
+            Len = Arg == "+" ? Len + 5000 : Arg == "-" ? -1 : std::stoi(Arg);
             return frEnd;
         case 'X':
-            Len = std::stoi(arg);
+            Len = std::stoi(Arg);
             return 7;
         default:
             throw std::runtime_error("Read error in the test data");
@@ -151,12 +147,12 @@ private:
     };
     static std::mutex& Lock()
     {
-        static std::mutex lock;
-        return lock;
+        static std::mutex Lock;
+        return Lock;
     }
     static TState& State()
     {
-        static TState state;
-        return state;
+        static TState State;
+        return State;
     }
 };

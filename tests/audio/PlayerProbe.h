@@ -27,24 +27,24 @@ public:
     static TView Look(TPlayer& Player)
     {
         Player.AcquireIdle();
-        TView view;
-        view.Active = Player.FActive.load();
-        view.Paused = Player.FPaused.load();
-        view.Feeding = Player.FFeeding;
-        view.Pending = Player.FPending;
-        view.Queued = Player.FQueued;
-        view.Done = Player.FDone;
-        view.Loops = Player.FLoops;
-        view.BufferCount = Player.FBufferCount;
-        view.BufferSize = Player.FBufferSize;
-        view.Position = Player.FPosition;
-        view.DeviceOpen = Player.FWaveOut != nullptr;
-        for (std::size_t i = 0; i < Player.FHeaders.size(); ++i) {
-            view.BuffersHeld += Player.FData[i] ? 1 : 0;
-            view.HeadersHeld += Player.FHeaders[i] ? 1 : 0;
+        TView View;
+        View.Active = Player.FActive.load();
+        View.Paused = Player.FPaused.load();
+        View.Feeding = Player.FFeeding;
+        View.Pending = Player.FPending;
+        View.Queued = Player.FQueued;
+        View.Done = Player.FDone;
+        View.Loops = Player.FLoops;
+        View.BufferCount = Player.FBufferCount;
+        View.BufferSize = Player.FBufferSize;
+        View.Position = Player.FPosition;
+        View.DeviceOpen = Player.FWaveOut != nullptr;
+        for (std::size_t Index = 0; Index < Player.FHeaders.size(); ++Index) {
+            View.BuffersHeld += Player.FData[Index] ? 1 : 0;
+            View.HeadersHeld += Player.FHeaders[Index] ? 1 : 0;
         }
-        view.Format = *Player.FFormat;
+        View.Format = *Player.FFormat;
         Player.ReleaseIdle();
-        return view;
+        return View;
     }
 };

@@ -14,14 +14,13 @@ namespace {
 
 std::string Lengths(const std::vector<TSimWaveBackend::TWrite>& Writes)
 {
-    std::string text;
-    for (const auto& write : Writes) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += std::to_string(write.Bytes.size());
+    std::string Text;
+    for (const auto& Write : Writes) {
+        if (!Text.empty())
+            Text += ' ';
+        Text += std::to_string(Write.Bytes.size());
     }
-    return text;
+    return Text;
 }
 
 QByteArray Q(const std::string& Text) { return QByteArray::fromStdString(Text); }
@@ -46,12 +45,12 @@ class TestPlayer : public QObject {
     // A closed player holds nothing and the device is closed.
     void VerifyClosed()
     {
-        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
-        QVERIFY(!view.Active);
-        QVERIFY(!view.Paused);
-        QVERIFY(!view.DeviceOpen);
-        QCOMPARE(view.BuffersHeld, 0);
-        QCOMPARE(view.HeadersHeld, 0);
+        const TPlayerProbe::TView View = TPlayerProbe::Look(*Player);
+        QVERIFY(!View.Active);
+        QVERIFY(!View.Paused);
+        QVERIFY(!View.DeviceOpen);
+        QCOMPARE(View.BuffersHeld, 0);
+        QCOMPARE(View.HeadersHeld, 0);
         QCOMPARE(Sim->OpenDevices(), 0);
     }
 
@@ -74,20 +73,20 @@ private Q_SLOTS:
     // A new player is closed, at 22050 Hz 16-bit mono, with 4 buffers of 16384 bytes, 1 pass.
     void defaults()
     {
-        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
+        const TPlayerProbe::TView View = TPlayerProbe::Look(*Player);
         QVERIFY(!Player->Active());
         QVERIFY(!Player->Paused());
-        QCOMPARE(view.Format.wFormatTag, WAVE_FORMAT_PCM);
-        QCOMPARE(view.Format.nSamplesPerSec, 22050u);
-        QCOMPARE(view.Format.wBitsPerSample, 16);
-        QCOMPARE(view.Format.nChannels, 1);
-        QCOMPARE(view.Format.nBlockAlign, 2);
-        QCOMPARE(view.Format.nAvgBytesPerSec, 44100u);
-        QCOMPARE(view.Format.cbSize, 0);
-        QCOMPARE(view.BufferCount, 4);
-        QCOMPARE(view.BufferSize, 16384);
-        QCOMPARE(view.Loops, 1);
-        QCOMPARE(view.BuffersHeld, 0);
+        QCOMPARE(View.Format.wFormatTag, WAVE_FORMAT_PCM);
+        QCOMPARE(View.Format.nSamplesPerSec, 22050u);
+        QCOMPARE(View.Format.wBitsPerSample, 16);
+        QCOMPARE(View.Format.nChannels, 1);
+        QCOMPARE(View.Format.nBlockAlign, 2);
+        QCOMPARE(View.Format.nAvgBytesPerSec, 44100u);
+        QCOMPARE(View.Format.cbSize, 0);
+        QCOMPARE(View.BufferCount, 4);
+        QCOMPARE(View.BufferSize, 16384);
+        QCOMPARE(View.Loops, 1);
+        QCOMPARE(View.BuffersHeld, 0);
     }
 
     void setterRanges_data()
@@ -112,8 +111,8 @@ private Q_SLOTS:
         QFETCH(int, argument);
         QFETCH(int, inForce);
         QCOMPARE(count ? Player->SetBufferCount(argument) : Player->SetBufferSize(argument), inForce);
-        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
-        QCOMPARE(count ? view.BufferCount : view.BufferSize, inForce);
+        const TPlayerProbe::TView View = TPlayerProbe::Look(*Player);
+        QCOMPARE(count ? View.BufferCount : View.BufferSize, inForce);
     }
 
     // SetFormat derives block align and byte rate from bits and channels, keeps the buffer size.
@@ -121,12 +120,12 @@ private Q_SLOTS:
     {
         Player->SetBufferSize(5000);
         Player->SetFormat(8, 2, 22050, nullptr, nullptr);
-        const TPlayerProbe::TView view = TPlayerProbe::Look(*Player);
-        QCOMPARE(view.Format.nBlockAlign, 2);
-        QCOMPARE(view.Format.nAvgBytesPerSec, 44100u);
-        QCOMPARE(view.Format.wBitsPerSample, 8);
-        QCOMPARE(view.Format.nChannels, 2);
-        QCOMPARE(view.BufferSize, 5000);
+        const TPlayerProbe::TView View = TPlayerProbe::Look(*Player);
+        QCOMPARE(View.Format.nBlockAlign, 2);
+        QCOMPARE(View.Format.nAvgBytesPerSec, 44100u);
+        QCOMPARE(View.Format.wBitsPerSample, 8);
+        QCOMPARE(View.Format.nChannels, 2);
+        QCOMPARE(View.BufferSize, 5000);
     }
 
     void playsToTheEnd_data()
@@ -138,18 +137,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("notes");
         QTest::addColumn<QByteArray>("restarts");
         QTest::addColumn<QByteArray>("writes");
-        QTest::newRow("frEnd at the first fill")
-            << QByteArray("E1000") << 4 << 16384 << 1 << QByteArray("0 1000 1000!") << QByteArray("T")
-            << QByteArray("1000");
+        QTest::newRow("frEnd at the first fill") << QByteArray("E1000") << 4 << 16384 << 1 << QByteArray("0 1000 1000!")
+                                                 << QByteArray("T") << QByteArray("1000");
         QTest::newRow("frNone at the first fill")
             << QByteArray("N") << 4 << 16384 << 1 << QByteArray("0 0!") << QByteArray("T") << QByteArray("0");
         QTest::newRow("five whole buffers and a part")
             << QByteArray("M M M M M E500") << 4 << 2048 << 1
             << QByteArray("2048 4096 4096 6144 8192 10240 10740 10740!") << QByteArray("TFFFFF")
             << QByteArray("2048 2048 2048 2048 2048 500");
-        QTest::newRow("three passes")
-            << QByteArray("M E100") << 2 << 2048 << 3 << QByteArray("0 2048 2148 0 2048 2148 0 2048 2148 2148!")
-            << QByteArray("TFTFTF") << QByteArray("2048 100 2048 100 2048 100");
+        QTest::newRow("three passes") << QByteArray("M E100") << 2 << 2048 << 3
+                                      << QByteArray("0 2048 2148 0 2048 2148 0 2048 2148 2148!") << QByteArray("TFTFTF")
+                                      << QByteArray("2048 100 2048 100 2048 100");
         QTest::newRow("negative pass count plays once")
             << QByteArray("M E100") << 2 << 2048 << -3 << QByteArray("0 2048 2148 2148!") << QByteArray("TF")
             << QByteArray("2048 100");
@@ -187,13 +185,12 @@ private Q_SLOTS:
 
         QCOMPARE(Q(Notes.Text()), notes);
         QCOMPARE(Q(TScript::Restarts()), restarts);
-        const auto written = Sim->Writes();
-        QCOMPARE(Q(Lengths(written)), writes);
-        for (std::size_t i = 0; i < written.size(); ++i) {
-            const std::uint8_t mark = script.isEmpty() ? 0 : static_cast<std::uint8_t>(i + 1);
-            for (std::uint8_t byte : written[i].Bytes) {
-                QCOMPARE(byte, mark);
-            }
+        const auto Written = Sim->Writes();
+        QCOMPARE(Q(Lengths(Written)), writes);
+        for (std::size_t Index = 0; Index < Written.size(); ++Index) {
+            const std::uint8_t Mark = script.isEmpty() ? 0 : static_cast<std::uint8_t>(Index + 1);
+            for (std::uint8_t Byte : Written[Index].Bytes)
+                QCOMPARE(Byte, Mark);
         }
         VerifyClosed();
     }
@@ -214,15 +211,16 @@ private Q_SLOTS:
         Sim->SetManual();
         Configure("M E100", 2, 2048);
         QVERIFY(Player->Play(0));
-        for (int i = 0; i < 12; ++i) {
+        for (int Index = 0; Index < 12; ++Index) {
             QVERIFY(Sim->CompleteNext());
             Sim->WaitIdle();
         }
         QVERIFY(Player->Active());
         QCOMPARE(Notes.Finished(), 0);
         QCOMPARE(Q(TScript::Restarts()), QByteArray("TFTFTFTFTFTFTF"));
-        QCOMPARE(Q(Notes.Text()), QByteArray("0 2048 2148 0 2048 2148 0 2048 2148 0 2048 2148 0 2048 2148 0 "
-                                             "2048 2148 0"));
+        QCOMPARE(Q(Notes.Text()),
+                 QByteArray("0 2048 2148 0 2048 2148 0 2048 2148 0 2048 2148 0 2048 2148 0 "
+                            "2048 2148 0"));
         Player->Stop();
         QCOMPARE(Notes.Finished(), 0);
         VerifyClosed();
@@ -328,13 +326,12 @@ private Q_SLOTS:
         QFETCH(bool, played);
         QFETCH(int, writes);
         Configure("M M M M M M M M E10", 4, 2048);
-        if (failure == "open") {
+        if (failure == "open")
             Sim->FailNextOpen();
-        } else if (failure.startsWith("prepare")) {
+        else if (failure.startsWith("prepare"))
             Sim->FailPrepare(failure.mid(8).toInt());
-        } else {
+        else
             Sim->FailWrite(failure.mid(6).toInt());
-        }
         QCOMPARE(Player->Play(1), played);
         Sim->WaitIdle();
         QCOMPARE(Sim->Counts().Writes, writes);
@@ -363,23 +360,22 @@ private Q_SLOTS:
     {
         QFETCH(bool, replay);
         TScript::Set("M E100");
-        int finished = 0;
+        int FinishedCount = 0;
         Player->SetFormat(16, 1, 22050, &TScript::Fill, [&](std::int32_t Position, bool Finished) {
             Notes.Add(Position, Finished);
-            if (Finished && ++finished == 1) {
-                if (replay) {
+            if (Finished && ++FinishedCount == 1) {
+                if (replay)
                     QVERIFY(Player->Play(1));
-                } else {
+                else
                     Player->Stop();
-                }
             }
         });
         Player->SetBufferSize(2048);
         QVERIFY(Player->Play(1));
         QVERIFY(Notes.WaitFinished(replay ? 2 : 1));
         Sim->WaitIdle();
-        QCOMPARE(Q(Notes.Text()), replay ? QByteArray("0 2048 2148 2148! 0 2048 2148 2148!")
-                                         : QByteArray("0 2048 2148 2148!"));
+        QCOMPARE(Q(Notes.Text()),
+                 replay ? QByteArray("0 2048 2148 2148! 0 2048 2148 2148!") : QByteArray("0 2048 2148 2148!"));
         QCOMPARE(Q(TScript::Restarts()), replay ? QByteArray("TFTF") : QByteArray("TF"));
         VerifyClosed();
     }

@@ -26,14 +26,12 @@ int CallsThisPass = 0; // touched only by fills, which the player never runs at 
 
 std::uint8_t StressFill(void* Buffer, std::int32_t& Len, bool Restart)
 {
-    if (Restart) {
+    if (Restart)
         CallsThisPass = 0;
-    }
     ++CallsThisPass;
     static_cast<std::uint8_t*>(Buffer)[0] = static_cast<std::uint8_t>(CallsThisPass);
-    if (CallsThisPass < EndAfter.load()) {
+    if (CallsThisPass < EndAfter.load())
         return frMore;
-    }
     switch (EndKind.load()) {
     case 0:
         Len /= 2;
@@ -65,92 +63,89 @@ private Q_SLOTS:
     void randomCalls()
     {
         QFETCH(unsigned, seed);
-        int steps = 4000;
-        if (const char* text = std::getenv("SONOREL_STRESS_STEPS")) {
-            steps = std::atoi(text);
-        }
-        auto sim = std::make_shared<TSimWaveBackend>();
-        sim->SetRecording(false);
-        InstallWaveBackend(sim);
-        TNotes notes;
-        std::mt19937 random(seed);
-        const auto pick = [&](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(random); };
+        int Steps = 4000;
+        if (const char* Text = std::getenv("SONOREL_STRESS_STEPS"))
+            Steps = std::atoi(Text);
+        auto Sim = std::make_shared<TSimWaveBackend>();
+        Sim->SetRecording(false);
+        InstallWaveBackend(Sim);
+        TNotes Notes;
+        std::mt19937 Random(seed);
+        const auto Pick = [&](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(Random); };
 
         {
-            TPlayer player;
-            player.SetFormat(16, 1, 22050, &StressFill, notes.Sink());
-            player.SetBufferSize(2048);
-            int plays = 0;
-            int quietCount = -1; // notifications seen while closed, -1 while open
-            for (int step = 0; step < steps; ++step) {
-                const int op = pick(0, 99);
-                if (op < 25) {
-                    EndAfter = pick(1, 12);
-                    EndKind = pick(0, 9) == 0 ? pick(1, 2) : 0;
-                    const int loops = pick(-1, 3);
-                    if (player.Play(loops)) {
-                        ++plays;
-                    }
-                    quietCount = -1;
-                } else if (op < 40) {
-                    player.Pause();
-                } else if (op < 55) {
-                    player.Resume();
-                } else if (op < 65) {
-                    player.Stop();
-                } else if (op < 69) {
-                    player.SetBufferCount(pick(1, 9));
-                } else if (op < 73) {
-                    player.SetBufferSize(pick(1000, 6000));
-                } else if (op < 75) {
-                    player.SetFormat(16, 1, 22050, &StressFill, notes.Sink());
-                } else if (op < 80) {
-                    switch (pick(0, 2)) {
+            TPlayer Player;
+            Player.SetFormat(16, 1, 22050, &StressFill, Notes.Sink());
+            Player.SetBufferSize(2048);
+            int Plays = 0;
+            int QuietCount = -1; // notifications seen while closed, -1 while open
+            for (int Step = 0; Step < Steps; ++Step) {
+                const int Op = Pick(0, 99);
+                if (Op < 25) {
+                    EndAfter = Pick(1, 12);
+                    EndKind = Pick(0, 9) == 0 ? Pick(1, 2) : 0;
+                    const int Loops = Pick(-1, 3);
+                    if (Player.Play(Loops))
+                        ++Plays;
+                    QuietCount = -1;
+                } else if (Op < 40) {
+                    Player.Pause();
+                } else if (Op < 55) {
+                    Player.Resume();
+                } else if (Op < 65) {
+                    Player.Stop();
+                } else if (Op < 69) {
+                    Player.SetBufferCount(Pick(1, 9));
+                } else if (Op < 73) {
+                    Player.SetBufferSize(Pick(1000, 6000));
+                } else if (Op < 75) {
+                    Player.SetFormat(16, 1, 22050, &StressFill, Notes.Sink());
+                } else if (Op < 80) {
+                    switch (Pick(0, 2)) {
                     case 0:
-                        sim->SetImmediate();
+                        Sim->SetImmediate();
                         break;
                     case 1:
-                        sim->SetPaced(static_cast<std::uint32_t>(pick(200'000, 20'000'000)));
+                        Sim->SetPaced(static_cast<std::uint32_t>(Pick(200'000, 20'000'000)));
                         break;
                     default:
-                        sim->SetManual();
+                        Sim->SetManual();
                         break;
                     }
-                } else if (op < 85) {
-                    sim->CompleteNext();
-                } else if (op < 90) {
-                    sim->FailWrite(pick(0, 6));
-                } else if (op < 92) {
-                    sim->FailNextOpen();
+                } else if (Op < 85) {
+                    Sim->CompleteNext();
+                } else if (Op < 90) {
+                    Sim->FailWrite(Pick(0, 6));
+                } else if (Op < 92) {
+                    Sim->FailNextOpen();
                 } else {
-                    std::this_thread::sleep_for(std::chrono::microseconds(pick(0, 300)));
+                    std::this_thread::sleep_for(std::chrono::microseconds(Pick(0, 300)));
                 }
 
-                const TPlayerProbe::TView view = TPlayerProbe::Look(player);
-                QCOMPARE(view.Pending, view.Queued - view.Done);
-                if (view.Active) {
-                    QVERIFY(view.DeviceOpen);
-                    QCOMPARE(view.BuffersHeld, view.BufferCount);
-                    QCOMPARE(view.HeadersHeld, view.BufferCount);
+                const TPlayerProbe::TView View = TPlayerProbe::Look(Player);
+                QCOMPARE(View.Pending, View.Queued - View.Done);
+                if (View.Active) {
+                    QVERIFY(View.DeviceOpen);
+                    QCOMPARE(View.BuffersHeld, View.BufferCount);
+                    QCOMPARE(View.HeadersHeld, View.BufferCount);
                 } else {
-                    QVERIFY(!view.DeviceOpen);
-                    QVERIFY(!view.Paused);
-                    QCOMPARE(view.BuffersHeld, 0);
-                    QCOMPARE(view.HeadersHeld, 0);
-                    QCOMPARE(sim->OpenDevices(), 0);
-                    if (quietCount >= 0) {
-                        QCOMPARE(notes.Count(), quietCount);
-                    }
-                    quietCount = notes.Count();
+                    QVERIFY(!View.DeviceOpen);
+                    QVERIFY(!View.Paused);
+                    QCOMPARE(View.BuffersHeld, 0);
+                    QCOMPARE(View.HeadersHeld, 0);
+                    QCOMPARE(Sim->OpenDevices(), 0);
+                    if (QuietCount >= 0)
+                        QCOMPARE(Notes.Count(), QuietCount);
+                    QuietCount = Notes.Count();
                 }
-                QVERIFY(notes.Finished() <= plays);
+                QVERIFY(Notes.Finished() <= Plays);
             }
-            sim->SetImmediate();
+            Sim->SetImmediate();
             // The run did exercise both ends: playbacks started and some ended by themselves.
-            QVERIFY(plays > steps / 10);
-            QVERIFY(notes.Finished() > 0);
+            QVERIFY(Plays > Steps / 10);
+            QVERIFY(Notes.Finished() > 0);
         }
-        QCOMPARE(sim->OpenDevices(), 0);
+        QCOMPARE(Sim->OpenDevices(), 0);
         InstallWaveBackend(nullptr);
     }
 };

@@ -26,32 +26,31 @@ std::size_t Served = 0; // samples handed out in this pass
 void MakeSamples(std::size_t Count)
 {
     Samples.resize(Count);
-    std::uint32_t state = 12345;
-    for (auto& sample : Samples) {
-        state = state * 1664525u + 1013904223u;
-        auto value = static_cast<std::int16_t>(state >> 16);
-        sample = value == 0 ? std::int16_t{1} : value;
+    std::uint32_t State = 12345;
+    for (auto& Sample : Samples) {
+        State = State * 1664525u + 1013904223u;
+        auto Value = static_cast<std::int16_t>(State >> 16);
+        Sample = Value == 0 ? std::int16_t{1} : Value;
     }
 }
 
 std::uint8_t ServeSamples(void* Buffer, std::int32_t& Len, bool Restart)
 {
-    if (Restart) {
+    if (Restart)
         Served = 0;
-    }
-    const std::size_t wanted = static_cast<std::size_t>(Len) / 2;
-    const std::size_t count = std::min(wanted, Samples.size() - Served);
-    std::memcpy(Buffer, Samples.data() + Served, count * 2);
-    Served += count;
-    Len = static_cast<std::int32_t>(count * 2);
+    const std::size_t Wanted = static_cast<std::size_t>(Len) / 2;
+    const std::size_t Count = std::min(Wanted, Samples.size() - Served);
+    std::memcpy(Buffer, Samples.data() + Served, Count * 2);
+    Served += Count;
+    Len = static_cast<std::int32_t>(Count * 2);
     return Served == Samples.size() ? frEnd : frMore;
 }
 
 std::vector<std::int16_t> ToSamples(const QByteArray& Pcm)
 {
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(Pcm.size()) / 2);
-    std::memcpy(samples.data(), Pcm.constData(), samples.size() * 2);
-    return samples;
+    std::vector<std::int16_t> Result(static_cast<std::size_t>(Pcm.size()) / 2);
+    std::memcpy(Result.data(), Pcm.constData(), Result.size() * 2);
+    return Result;
 }
 
 // Notifications with the time they came, relative to a start.
@@ -65,7 +64,7 @@ struct TTimedNotes {
     TPlayerNotify Sink()
     {
         return [this](std::int32_t Position, bool Done) {
-            std::lock_guard lock(Lock);
+            std::lock_guard Guard(Lock);
             Notes.emplace_back(Position, Done, TClock::now() - Start);
             Finished = Finished || Done;
             Changed.notify_all();
@@ -74,8 +73,8 @@ struct TTimedNotes {
 
     bool WaitFinished()
     {
-        std::unique_lock lock(Lock);
-        return Changed.wait_for(lock, std::chrono::seconds(30), [this] { return Finished; });
+        std::unique_lock Guard(Lock);
+        return Changed.wait_for(Guard, std::chrono::seconds(30), [this] { return Finished; });
     }
 };
 
@@ -91,29 +90,26 @@ class TestPulsePlayer : public QObject {
     QByteArray PlayAndRecord(TTimedNotes& Notes, std::chrono::milliseconds PauseAt = {},
                              std::chrono::milliseconds PauseFor = {})
     {
-        TSinkRecorder recorder;
-        if (!recorder.Start()) {
+        TSinkRecorder Recorder;
+        if (!Recorder.Start())
             return {};
-        }
-        TPlayer player;
-        player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
-        player.SetBufferCount(4);
-        player.SetBufferSize(32768);
+        TPlayer Player;
+        Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
+        Player.SetBufferCount(4);
+        Player.SetBufferSize(32768);
         Notes.Start = TClock::now();
-        if (!player.Play(1)) {
+        if (!Player.Play(1))
             return {};
-        }
         if (PauseFor.count() > 0) {
             std::this_thread::sleep_for(PauseAt);
-            player.Pause();
+            Player.Pause();
             std::this_thread::sleep_for(PauseFor);
-            player.Resume();
+            Player.Resume();
         }
-        if (!Notes.WaitFinished()) {
+        if (!Notes.WaitFinished())
             return {};
-        }
-        recorder.WaitForMore(BytesPerSecond / 2);
-        return recorder.Stop();
+        Recorder.WaitForMore(BytesPerSecond / 2);
+        return Recorder.Stop();
     }
 
 private Q_SLOTS:
@@ -131,31 +127,28 @@ private Q_SLOTS:
     // no notification comes before the sound it reports has played.
     void playsEverySampleOnTime()
     {
-        TTimedNotes notes;
-        const std::vector<std::int16_t> recorded = ToSamples(PlayAndRecord(notes));
-        QVERIFY(!recorded.empty());
+        TTimedNotes Notes;
+        const std::vector<std::int16_t> Recorded = ToSamples(PlayAndRecord(Notes));
+        QVERIFY(!Recorded.empty());
 
-        const auto first = std::find_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; });
-        QVERIFY(first != recorded.end());
-        const auto at = static_cast<std::size_t>(first - recorded.begin());
-        QVERIFY2(recorded.size() - at >= Samples.size(), "the recording ends before the stream");
-        for (std::size_t i = 0; i < Samples.size(); ++i) {
-            if (recorded[at + i] != Samples[i]) {
-                QFAIL(qPrintable(QStringLiteral("sample %1 of %2 differs").arg(i).arg(Samples.size())));
-            }
-        }
-        for (std::size_t i = at + Samples.size(); i < recorded.size(); ++i) {
-            QCOMPARE(recorded[i], std::int16_t{0});
-        }
+        const auto First = std::find_if(Recorded.begin(), Recorded.end(), [](std::int16_t S) { return S != 0; });
+        QVERIFY(First != Recorded.end());
+        const auto At = static_cast<std::size_t>(First - Recorded.begin());
+        QVERIFY2(Recorded.size() - At >= Samples.size(), "the recording ends before the stream");
+        for (std::size_t Index = 0; Index < Samples.size(); ++Index)
+            if (Recorded[At + Index] != Samples[Index])
+                QFAIL(qPrintable(QStringLiteral("sample %1 of %2 differs").arg(Index).arg(Samples.size())));
+        for (std::size_t Index = At + Samples.size(); Index < Recorded.size(); ++Index)
+            QCOMPARE(Recorded[Index], std::int16_t{0});
 
-        std::lock_guard lock(notes.Lock);
-        const std::int32_t total = static_cast<std::int32_t>(Samples.size() * 2);
-        QCOMPARE(std::get<0>(notes.Notes.back()), total);
-        QVERIFY(std::get<1>(notes.Notes.back()));
-        const auto slack = std::chrono::milliseconds(30);
-        for (const auto& [position, finished, when] : notes.Notes) {
-            const auto heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
-            QVERIFY2(when + slack >= heard,
+        std::lock_guard Lock(Notes.Lock);
+        const std::int32_t Total = static_cast<std::int32_t>(Samples.size() * 2);
+        QCOMPARE(std::get<0>(Notes.Notes.back()), Total);
+        QVERIFY(std::get<1>(Notes.Notes.back()));
+        const auto Slack = std::chrono::milliseconds(30);
+        for (const auto& [position, finished, when] : Notes.Notes) {
+            const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+            QVERIFY2(when + Slack >= Heard,
                      qPrintable(QStringLiteral("notification %1%2 came after %3 ms")
                                     .arg(position)
                                     .arg(finished ? QStringLiteral("!") : QString())
@@ -167,85 +160,88 @@ private Q_SLOTS:
     // recording is the stream.
     void pauseLosesNothing()
     {
-        TTimedNotes notes;
-        const std::vector<std::int16_t> recorded = ToSamples(
-            PlayAndRecord(notes, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)));
-        QVERIFY(!recorded.empty());
-        std::vector<std::int16_t> sound;
-        std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(sound), [](std::int16_t s) { return s != 0; });
-        QCOMPARE(sound.size(), Samples.size());
-        QVERIFY(sound == Samples);
+        TTimedNotes Notes;
+        const std::vector<std::int16_t> Recorded
+            = ToSamples(PlayAndRecord(Notes, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)));
+        QVERIFY(!Recorded.empty());
+        std::vector<std::int16_t> Sound;
+        std::copy_if(Recorded.begin(), Recorded.end(), std::back_inserter(Sound),
+                     [](std::int16_t S) { return S != 0; });
+        QCOMPARE(Sound.size(), Samples.size());
+        QVERIFY(Sound == Samples);
         // The pause shows as silence inside the stream, about as long as it lasted.
-        const auto first = std::find_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; });
-        const auto last = std::find_if(recorded.rbegin(), recorded.rend(), [](std::int16_t s) { return s != 0; });
-        const auto span = static_cast<std::size_t>(recorded.rend() - last) - static_cast<std::size_t>(first - recorded.begin());
-        QVERIFY(span >= Samples.size() + 22050 / 2);
+        const auto First = std::find_if(
+            Recorded.begin(), Recorded.end(), [](std::int16_t S) { return S != 0; });
+        const auto Last = std::find_if(Recorded.rbegin(), Recorded.rend(), [](std::int16_t S) { return S != 0; });
+        const auto Span
+            = static_cast<std::size_t>(Recorded.rend() - Last) - static_cast<std::size_t>(First - Recorded.begin());
+        QVERIFY(Span >= Samples.size() + 22050 / 2);
     }
 
     // A stop in the middle flushes the stream without a notification, and the next Play
     // plays from the beginning to the end.
     void stopThenPlayAgain()
     {
-        TTimedNotes notes;
-        TPlayer player;
-        player.SetFormat(16, 1, 22050, &ServeSamples, notes.Sink());
-        player.SetBufferSize(32768);
-        QVERIFY(player.Play(1));
+        TTimedNotes Notes;
+        TPlayer Player;
+        Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
+        Player.SetBufferSize(32768);
+        QVERIFY(Player.Play(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        player.Stop();
-        QVERIFY(!player.Active());
+        Player.Stop();
+        QVERIFY(!Player.Active());
         {
-            std::lock_guard lock(notes.Lock);
-            QVERIFY(!notes.Finished);
-            notes.Notes.clear();
+            std::lock_guard Lock(Notes.Lock);
+            QVERIFY(!Notes.Finished);
+            Notes.Notes.clear();
         }
-        notes.Start = TClock::now();
-        QVERIFY(player.Play(1));
-        QVERIFY(notes.WaitFinished());
-        std::lock_guard lock(notes.Lock);
-        QCOMPARE(std::get<0>(notes.Notes.front()), 32768);
-        QCOMPARE(std::get<0>(notes.Notes.back()), static_cast<std::int32_t>(Samples.size() * 2));
+        Notes.Start = TClock::now();
+        QVERIFY(Player.Play(1));
+        QVERIFY(Notes.WaitFinished());
+        std::lock_guard Lock(Notes.Lock);
+        QCOMPARE(std::get<0>(Notes.Notes.front()), 32768);
+        QCOMPARE(std::get<0>(Notes.Notes.back()), static_cast<std::int32_t>(Samples.size() * 2));
     }
 
     // A server that goes away during playback ends it the normal way: every buffer is
     // reported, no sooner than it would have played, and the finished notification comes.
     void lostServerEndsPlayback()
     {
-        TPulseServer own;
-        QVERIFY2(own.Start(true), qPrintable(own.Error()));
-        const QByteArray sink = qgetenv("PULSE_SINK"); // the default sink of the private server
+        TPulseServer Own;
+        QVERIFY2(Own.Start(true), qPrintable(Own.Error()));
+        const QByteArray Sink = qgetenv("PULSE_SINK"); // the default sink of the private server
         qunsetenv("PULSE_SINK");
-        const auto restoreSink = qScopeGuard([&] { qputenv("PULSE_SINK", sink); });
+        const auto RestoreSink = qScopeGuard([&] { qputenv("PULSE_SINK", Sink); });
         InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
-        TTimedNotes notes;
-        TPlayer player;
-        player.SetFormat(16, 1, 22050, &ServeSamples, notes.Sink());
-        player.SetBufferSize(32768);
-        notes.Start = TClock::now();
-        QVERIFY(player.Play(1));
+        TTimedNotes Notes;
+        TPlayer Player;
+        Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
+        Player.SetBufferSize(32768);
+        Notes.Start = TClock::now();
+        QVERIFY(Player.Play(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        own.Stop();
-        QVERIFY(notes.WaitFinished());
-        QVERIFY(!player.Active());
-        std::lock_guard lock(notes.Lock);
-        const auto& [position, finished, when] = notes.Notes.back();
+        Own.Stop();
+        QVERIFY(Notes.WaitFinished());
+        QVERIFY(!Player.Active());
+        std::lock_guard Lock(Notes.Lock);
+        const auto& [position, finished, when] = Notes.Notes.back();
         QCOMPARE(position, static_cast<std::int32_t>(Samples.size() * 2));
-        const auto heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
-        QVERIFY(when + std::chrono::milliseconds(30) >= heard);
+        const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+        QVERIFY(when + std::chrono::milliseconds(30) >= Heard);
     }
 
     // Without a server, Play returns false at once and the player stays closed.
     void noServerFailsPlay()
     {
-        const QByteArray saved = qgetenv("PULSE_SERVER");
+        const QByteArray Saved = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", "unix:/nonexistent/sonorel/native");
         InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
-        TPlayer player;
-        player.SetFormat(16, 1, 22050, &ServeSamples, nullptr);
-        const bool played = player.Play(1);
-        qputenv("PULSE_SERVER", saved);
-        QVERIFY(!played);
-        QVERIFY(!player.Active());
+        TPlayer Player;
+        Player.SetFormat(16, 1, 22050, &ServeSamples, nullptr);
+        const bool Played = Player.Play(1);
+        qputenv("PULSE_SERVER", Saved);
+        QVERIFY(!Played);
+        QVERIFY(!Player.Active());
     }
 };
 

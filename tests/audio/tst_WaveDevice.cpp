@@ -43,60 +43,56 @@ private Q_SLOTS:
     void reportsInWriteOrder()
     {
         QFETCH(QByteArray, mode);
-        if (mode == "paced") {
+        if (mode == "paced")
             Sim->SetPaced(1'000'000);
-        } else if (mode == "manual") {
+        else if (mode == "manual")
             Sim->SetManual();
-        }
-        TDeviceRecorder device;
-        QCOMPARE(device.Open(), MMSYSERR_NOERROR);
-        const DWORD lengths[] = {100, 0, 3000, 0, 2};
-        for (int i = 0; i < 5; ++i) {
-            QCOMPARE(device.Write(i, lengths[i], static_cast<char>(i + 1)), MMSYSERR_NOERROR);
-        }
+        TDeviceRecorder Device;
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
+        const DWORD Lengths[] = {100, 0, 3000, 0, 2};
+        for (int Index = 0; Index < 5; ++Index)
+            QCOMPARE(Device.Write(Index, Lengths[Index], static_cast<char>(Index + 1)), MMSYSERR_NOERROR);
         if (mode == "manual") {
-            for (int i = 0; i < 5; ++i) {
+            for (int Index = 0; Index < 5; ++Index)
                 QVERIFY(Sim->CompleteNext());
-            }
             QVERIFY(!Sim->CompleteNext());
         }
-        QVERIFY(device.WaitFor("done 4"));
-        QCOMPARE(waveOutClose(device.Device), MMSYSERR_NOERROR);
-        QCOMPARE(Q(device.Log()), QByteArray("open done 0 done 1 done 2 done 3 done 4 close"));
-        QVERIFY(!device.OnCallerThread());
-        const auto writes = Sim->Writes();
-        QCOMPARE(writes.size(), std::size_t{5});
-        for (int i = 0; i < 5; ++i) {
-            QCOMPARE(writes[i].Bytes, std::vector<std::uint8_t>(lengths[i], static_cast<std::uint8_t>(i + 1)));
-        }
+        QVERIFY(Device.WaitFor("done 4"));
+        QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 done 3 done 4 close"));
+        QVERIFY(!Device.OnCallerThread());
+        const auto Writes = Sim->Writes();
+        QCOMPARE(Writes.size(), std::size_t{5});
+        for (int Index = 0; Index < 5; ++Index)
+            QCOMPARE(Writes[Index].Bytes,
+                     std::vector<std::uint8_t>(Lengths[Index], static_cast<std::uint8_t>(Index + 1)));
     }
 
     // Nothing finishes while paused, whatever the mode; restart goes on in order.
     void pauseHoldsBuffers()
     {
         QFETCH(QByteArray, mode);
-        TDeviceRecorder device;
-        QCOMPARE(device.Open(), MMSYSERR_NOERROR);
-        waveOutPause(device.Device);
-        if (mode == "paced") {
+        TDeviceRecorder Device;
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
+        waveOutPause(Device.Device);
+        if (mode == "paced")
             Sim->SetPaced(100'000'000);
-        } else if (mode == "manual") {
+        else if (mode == "manual")
             Sim->SetManual();
-        }
-        QCOMPARE(device.Write(0, 10), MMSYSERR_NOERROR);
-        QCOMPARE(device.Write(1, 10), MMSYSERR_NOERROR);
+        QCOMPARE(Device.Write(0, 10), MMSYSERR_NOERROR);
+        QCOMPARE(Device.Write(1, 10), MMSYSERR_NOERROR);
         QVERIFY(!Sim->CompleteNext());
         Sim->WaitIdle();
-        QCOMPARE(Q(device.Log()), QByteArray("open"));
-        QCOMPARE(waveOutClose(device.Device), WAVERR_STILLPLAYING);
-        waveOutRestart(device.Device);
+        QCOMPARE(Q(Device.Log()), QByteArray("open"));
+        QCOMPARE(waveOutClose(Device.Device), WAVERR_STILLPLAYING);
+        waveOutRestart(Device.Device);
         if (mode == "manual") {
             QVERIFY(Sim->CompleteNext());
             QVERIFY(Sim->CompleteNext());
         }
-        QVERIFY(device.WaitFor("done 1"));
-        QCOMPARE(Q(device.Log()), QByteArray("open done 0 done 1"));
-        QCOMPARE(waveOutClose(device.Device), MMSYSERR_NOERROR);
+        QVERIFY(Device.WaitFor("done 1"));
+        QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1"));
+        QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
     }
 
     void pauseHoldsBuffers_data() { reportsInWriteOrder_data(); }
@@ -105,17 +101,16 @@ private Q_SLOTS:
     void resetReportsEverything()
     {
         Sim->SetManual();
-        TDeviceRecorder device;
-        QCOMPARE(device.Open(), MMSYSERR_NOERROR);
-        for (int i = 0; i < 3; ++i) {
-            device.Write(i, 50);
-        }
+        TDeviceRecorder Device;
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
+        for (int Index = 0; Index < 3; ++Index)
+            Device.Write(Index, 50);
         QVERIFY(Sim->CompleteNext());
-        waveOutPause(device.Device);
-        QCOMPARE(waveOutReset(device.Device), MMSYSERR_NOERROR);
-        QCOMPARE(Q(device.Log()), QByteArray("open done 0 done 1 done 2"));
-        QCOMPARE(waveOutClose(device.Device), MMSYSERR_NOERROR);
-        QCOMPARE(Q(device.Log()), QByteArray("open done 0 done 1 done 2 close"));
+        waveOutPause(Device.Device);
+        QCOMPARE(waveOutReset(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2"));
+        QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 close"));
     }
 
     // From inside the callback, reset delivers the rest inline, close and a new open work,
@@ -123,28 +118,27 @@ private Q_SLOTS:
     void callsFromInsideTheCallback()
     {
         Sim->SetManual();
-        TDeviceRecorder device;
-        TDeviceRecorder second;
-        device.Hook = [&second](TDeviceRecorder& Self, UINT Msg, WAVEHDR* Header) {
+        TDeviceRecorder Device;
+        TDeviceRecorder Second;
+        Device.Hook = [&Second](TDeviceRecorder& Self, UINT Msg, WAVEHDR* Header) {
             if (Msg == WOM_DONE && Header == &Self.Headers[0]) {
                 waveOutReset(Self.Device);
                 waveOutClose(Self.Device);
-                second.Open();
-                second.Write(0, 10);
+                Second.Open();
+                Second.Write(0, 10);
             }
         };
-        QCOMPARE(device.Open(), MMSYSERR_NOERROR);
-        for (int i = 0; i < 3; ++i) {
-            device.Write(i, 50);
-        }
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
+        for (int Index = 0; Index < 3; ++Index)
+            Device.Write(Index, 50);
         QVERIFY(Sim->CompleteNext());
-        QVERIFY(device.WaitFor("close"));
+        QVERIFY(Device.WaitFor("close"));
         Sim->WaitIdle();
-        QCOMPARE(Q(device.Log()), QByteArray("open done 0 done 1 done 2 close"));
+        QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 close"));
         QCOMPARE(Sim->OpenDevices(), 1);
         QVERIFY(Sim->CompleteNext());
-        QVERIFY(second.WaitFor("done 0"));
-        QCOMPARE(waveOutClose(second.Device), MMSYSERR_NOERROR);
+        QVERIFY(Second.WaitFor("done 0"));
+        QCOMPARE(waveOutClose(Second.Device), MMSYSERR_NOERROR);
     }
 
     // Header and handle checks: unprepared writes and double writes are refused, unprepare
@@ -152,19 +146,19 @@ private Q_SLOTS:
     void headerChecks()
     {
         Sim->SetManual();
-        TDeviceRecorder device;
-        QCOMPARE(device.Open(), MMSYSERR_NOERROR);
-        WAVEHDR loose{};
-        QCOMPARE(waveOutWrite(device.Device, &loose, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
-        QCOMPARE(waveOutUnprepareHeader(device.Device, &loose, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-        QCOMPARE(waveOutPrepareHeader(device.Device, &loose, sizeof(WAVEHDR) - 1), MMSYSERR_INVALPARAM);
-        QCOMPARE(device.Write(0, 10), MMSYSERR_NOERROR);
-        QCOMPARE(waveOutWrite(device.Device, &device.Headers[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
-        QCOMPARE(waveOutUnprepareHeader(device.Device, &device.Headers[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
-        waveOutReset(device.Device);
-        QCOMPARE(waveOutUnprepareHeader(device.Device, &device.Headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-        QCOMPARE(device.Headers[0].dwFlags & WHDR_PREPARED, DWORD{0});
-        QCOMPARE(waveOutClose(device.Device), MMSYSERR_NOERROR);
+        TDeviceRecorder Device;
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
+        WAVEHDR Loose{};
+        QCOMPARE(waveOutWrite(Device.Device, &Loose, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
+        QCOMPARE(waveOutUnprepareHeader(Device.Device, &Loose, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        QCOMPARE(waveOutPrepareHeader(Device.Device, &Loose, sizeof(WAVEHDR) - 1), MMSYSERR_INVALPARAM);
+        QCOMPARE(Device.Write(0, 10), MMSYSERR_NOERROR);
+        QCOMPARE(waveOutWrite(Device.Device, &Device.Headers[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+        QCOMPARE(waveOutUnprepareHeader(Device.Device, &Device.Headers[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+        waveOutReset(Device.Device);
+        QCOMPARE(waveOutUnprepareHeader(Device.Device, &Device.Headers[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        QCOMPARE(Device.Headers[0].dwFlags & WHDR_PREPARED, DWORD{0});
+        QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
         QCOMPARE(waveOutClose(nullptr), MMSYSERR_INVALHANDLE);
     }
 
@@ -188,12 +182,11 @@ private Q_SLOTS:
         QFETCH(int, channels);
         QFETCH(int, rate);
         QFETCH(uint, result);
-        TDeviceRecorder device;
-        QCOMPARE(uint(device.Open(static_cast<WORD>(bits), static_cast<WORD>(channels), static_cast<DWORD>(rate))),
+        TDeviceRecorder Device;
+        QCOMPARE(uint(Device.Open(static_cast<WORD>(bits), static_cast<WORD>(channels), static_cast<DWORD>(rate))),
                  result);
-        if (result == MMSYSERR_NOERROR) {
-            QCOMPARE(waveOutClose(device.Device), MMSYSERR_NOERROR);
-        }
+        if (result == MMSYSERR_NOERROR)
+            QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
     }
 };
 

@@ -25,9 +25,8 @@ bool TPulseServer::Start(bool Private)
     FSavedAddress = qgetenv("PULSE_SERVER");
     FAddress = qEnvironmentVariable("PULSE_SERVER");
     if (!FAddress.isEmpty() && !Private) {
-        if (ServerAnswers()) {
+        if (ServerAnswers())
             return true;
-        }
         FError = QStringLiteral("no sound server answers at PULSE_SERVER=") + FAddress;
         return false;
     }
@@ -35,8 +34,8 @@ bool TPulseServer::Start(bool Private)
     QProcess script;
     script.start(QStringLiteral("bash"), {Script(), QStringLiteral("start"), FDir->path() + QStringLiteral("/pulse")});
     if (!script.waitForFinished(30000) || script.exitCode() != 0) {
-        FError = QStringLiteral("could not start a private sound server: ") +
-                 QString::fromUtf8(script.readAllStandardError());
+        FError = QStringLiteral("could not start a private sound server: ")
+            + QString::fromUtf8(script.readAllStandardError());
         Stop();
         return false;
     }
@@ -72,13 +71,13 @@ void TPulseServer::Stop()
     }
     if (FDir) {
         QProcess script;
-        script.start(QStringLiteral("bash"), {Script(), QStringLiteral("stop"), FDir->path() + QStringLiteral("/pulse")});
+        script.start(QStringLiteral("bash"),
+                     {Script(), QStringLiteral("stop"), FDir->path() + QStringLiteral("/pulse")});
         script.waitForFinished(30000);
-        if (FSavedAddress.isEmpty()) {
+        if (FSavedAddress.isEmpty())
             qunsetenv("PULSE_SERVER");
-        } else {
+        else
             qputenv("PULSE_SERVER", FSavedAddress);
-        }
         FDir.reset();
     }
 }
@@ -103,9 +102,8 @@ bool TSinkRecorder::Start(const QString& Source)
     FParec.start(QStringLiteral("parec"),
                  {QStringLiteral("-d"), source, QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                   QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-    if (!FParec.waitForStarted(5000)) {
+    if (!FParec.waitForStarted(5000))
         return false;
-    }
     return WaitForMore(1);
 }
 
@@ -116,9 +114,8 @@ bool TSinkRecorder::WaitForMore(qint64 Bytes)
     const qint64 target = Size() + Bytes;
     QDeadlineTimer deadline(10000);
     while (Size() < target) {
-        if (deadline.hasExpired() || FParec.state() == QProcess::NotRunning) {
+        if (deadline.hasExpired() || FParec.state() == QProcess::NotRunning)
             return false;
-        }
         QThread::msleep(10);
     }
     return true;
@@ -132,8 +129,7 @@ QByteArray TSinkRecorder::Stop()
         FParec.waitForFinished(5000);
     }
     QFile file(FFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    }
     return file.readAll();
 }

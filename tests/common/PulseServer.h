@@ -14,9 +14,9 @@
 // rewinds (22050 Hz mono s16le) and makes it the default sink of this process and its
 // children through PULSE_SINK; Stop() unloads it.
 //
-// TSinkRecorder records what reaches the sink (PULSE_SINK's, else "sonorel_sink"), through parec on the sink's monitor, into a
-// temporary file, and hands the bytes over at Stop(). The null sink's monitor delivers
-// silence while nothing plays, so a recording grows steadily from Start() on.
+// TSinkRecorder records what reaches the sink (PULSE_SINK's, else "sonorel_sink"), through parec on the sink's monitor,
+// into a temporary file, and hands the bytes over at Stop(). The null sink's monitor delivers silence while nothing
+// plays, so a recording grows steadily from Start() on.
 //
 //     TPulseServer server;
 //     QVERIFY2(server.Start(), qPrintable(server.Error()));

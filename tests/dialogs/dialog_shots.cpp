@@ -45,8 +45,8 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(Icon);
 
     const QDir Output(QString::fromLocal8Bit(argv[1]));
-    const QString Sound = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                   : QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud");
+    const QString Sound
+        = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud");
     QFile File(Sound);
     std::array<std::uint8_t, AudHeaderSize> Bytes{};
     if (!File.open(QIODevice::ReadOnly)
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     TAboutBox About;
 
     const bool Done = Shoot(FileInfo, Output.filePath(QStringLiteral("file-information.png")))
-                      && Shoot(About, Output.filePath(QStringLiteral("about-box.png")));
+        && Shoot(About, Output.filePath(QStringLiteral("about-box.png")));
     if (!Done)
         std::fprintf(stderr, "could not take the screenshots\n");
     return Done ? 0 : 1;

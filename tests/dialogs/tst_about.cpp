@@ -46,8 +46,7 @@ private:
 
     // Shows Box at Start and runs one shake on a given screen, answering every draw
     // with Draw(range) and recording the window at each step.
-    static QList<TShakeStep> Shake(TAboutBox& Box, QPoint Start, QRect Screen,
-                                   std::function<int(int)> Draw,
+    static QList<TShakeStep> Shake(TAboutBox& Box, QPoint Start, QRect Screen, std::function<int(int)> Draw,
                                    std::function<void(int)> AtStep = {})
     {
         QList<TShakeStep> Steps;
@@ -113,8 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<Qt::MouseButton>("Button");
         QTest::addColumn<bool>("ReleaseAway");
         QTest::addColumn<QString>("ExpectedUrl");
-        QTest::newRow("author, left button") << 2 << Qt::LeftButton << false
-                                             << (QStringLiteral("mailto:") + TAboutBox::AuthorEMail());
+        QTest::newRow("author, left button")
+            << 2 << Qt::LeftButton << false << (QStringLiteral("mailto:") + TAboutBox::AuthorEMail());
         QTest::newRow("web page, left button") << 6 << Qt::LeftButton << false << TAboutBox::WebPage();
         QTest::newRow("author, right button") << 2 << Qt::RightButton << false << QString();
         QTest::newRow("web page, right button") << 6 << Qt::RightButton << false << QString();
@@ -158,19 +157,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("Result");
         QTest::addColumn<QString>("Opened");
         const QString Mail = QStringLiteral("mailto:");
-        QTest::newRow("79-character target") << Mail + QString(72, u'a') << QString() << QString()
-                                             << SE_OPENED << Mail + QString(72, u'a');
-        QTest::newRow("80-character target") << Mail + QString(73, u'a') << QString() << QString()
-                                             << SE_TOO_LONG << QString();
-        QTest::newRow("80-character parameters") << Mail + u'a' << QString(80, u'p') << QString()
-                                                 << SE_TOO_LONG << QString();
-        QTest::newRow("80-character directory") << Mail + u'a' << QString() << QString(80, u'd')
-                                                << SE_TOO_LONG << QString();
-        QTest::newRow("file relative to directory") << QStringLiteral("song.aud") << QString()
-                                                    << QStringLiteral("/music") << SE_OPENED
-                                                    << QStringLiteral("file:///music/song.aud");
-        QTest::newRow("no handler") << QStringLiteral("nosuchscheme:x") << QString() << QString()
-                                    << SE_NO_HANDLER << QString();
+        QTest::newRow("79-character target")
+            << Mail + QString(72, u'a') << QString() << QString() << SE_OPENED << Mail + QString(72, u'a');
+        QTest::newRow("80-character target")
+            << Mail + QString(73, u'a') << QString() << QString() << SE_TOO_LONG << QString();
+        QTest::newRow("80-character parameters")
+            << Mail + u'a' << QString(80, u'p') << QString() << SE_TOO_LONG << QString();
+        QTest::newRow("80-character directory")
+            << Mail + u'a' << QString() << QString(80, u'd') << SE_TOO_LONG << QString();
+        QTest::newRow("file relative to directory")
+            << QStringLiteral("song.aud") << QString() << QStringLiteral("/music") << SE_OPENED
+            << QStringLiteral("file:///music/song.aud");
+        QTest::newRow("no handler") << QStringLiteral("nosuchscheme:x") << QString() << QString() << SE_NO_HANDLER
+                                    << QString();
     }
 
     // ShellOpen hands a target to the desktop whole, or refuses it with a reason; it
@@ -260,9 +259,8 @@ private Q_SLOTS:
         QFETCH(int, HeldX);
         QFETCH(int, HeldY);
         TAboutBox Box;
-        const auto Steps = Shake(Box, Start, Screen, [Direction](int Range) {
-            return Range == 2 ? Direction : Range - 1;
-        });
+        const auto Steps
+            = Shake(Box, Start, Screen, [Direction](int Range) { return Range == 2 ? Direction : Range - 1; });
         const QSize Outer = Box.frameGeometry().size();
         if (HeldX == -2)
             HeldX = Screen.width() - Outer.width();
@@ -295,10 +293,10 @@ private Q_SLOTS:
             {
                 // The inner shake's end shows as OK being enabled, the outer one's as
                 // the caption going back to "About..." (OK is enabled already).
-                const bool OKEnabled = Object == Box->OKBtn && Event->type() == QEvent::EnabledChange
-                                       && Box->OKBtn->isEnabled();
+                const bool OKEnabled
+                    = Object == Box->OKBtn && Event->type() == QEvent::EnabledChange && Box->OKBtn->isEnabled();
                 const bool CaptionBack = Object == Box && Event->type() == QEvent::WindowTitleChange
-                                         && Box->windowTitle() == QStringLiteral("About...");
+                    && Box->windowTitle() == QStringLiteral("About...");
                 if (OKEnabled || CaptionBack)
                     Seen->append({Box->pos(), Box->windowTitle()});
                 return QObject::eventFilter(Object, Event);
@@ -315,10 +313,12 @@ private Q_SLOTS:
                 if (Step == NestAt) {
                     const QPoint Centre = Box.Image2->rect().center();
                     const QPoint Global = Box.Image2->mapToGlobal(Centre);
-                    QCoreApplication::postEvent(Box.Image2, new QMouseEvent(
-                        QEvent::MouseButtonPress, Centre, Global, Qt::LeftButton, Qt::LeftButton, {}));
-                    QCoreApplication::postEvent(Box.Image2, new QMouseEvent(
-                        QEvent::MouseButtonRelease, Centre, Global, Qt::LeftButton, Qt::NoButton, {}));
+                    QCoreApplication::postEvent(
+                        Box.Image2,
+                        new QMouseEvent(QEvent::MouseButtonPress, Centre, Global, Qt::LeftButton, Qt::LeftButton, {}));
+                    QCoreApplication::postEvent(
+                        Box.Image2,
+                        new QMouseEvent(QEvent::MouseButtonRelease, Centre, Global, Qt::LeftButton, Qt::NoButton, {}));
                 }
             });
         QCOMPARE(Steps.size(), 400);

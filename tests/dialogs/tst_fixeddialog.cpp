@@ -22,8 +22,7 @@ private Q_SLOTS:
         QTest::newRow("fits") << QSize(281, 203) << QRect(0, 0, 1024, 768) << QPoint(371, 282);
         QTest::newRow("wider than the area") << QSize(281, 203) << QRect(0, 0, 200, 768) << QPoint(0, 282);
         QTest::newRow("taller than the area") << QSize(281, 203) << QRect(0, 0, 1024, 100) << QPoint(371, 0);
-        QTest::newRow("area not at the origin") << QSize(100, 100) << QRect(-300, 50, 500, 300)
-                                                << QPoint(-100, 150);
+        QTest::newRow("area not at the origin") << QSize(100, 100) << QRect(-300, 50, 500, 300) << QPoint(-100, 150);
     }
 
     // A dialog centres on the area, and sits at the area's edge on an axis where it is

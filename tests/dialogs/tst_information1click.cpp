@@ -56,21 +56,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("FrequencyText");
         QTest::addColumn<QString>("DataSizeText");
         QTest::addColumn<QString>("OutputSizeText");
-        QTest::newRow("usual file") << quint16(22050) << 44100u << 176400u << quint8(0) << quint8(99)
-                                    << "22050 Hz" << "44100 Bytes" << "176400 Bytes";
-        QTest::newRow("frequency 0, sizes 0") << quint16(0) << 0u << 0u << quint8(0) << quint8(99)
-                                              << "0 Hz" << "0 Bytes" << "0 Bytes";
-        QTest::newRow("frequency 65535") << quint16(65535) << 1u << 2u << quint8(0) << quint8(99)
-                                         << "65535 Hz" << "1 Bytes" << "2 Bytes";
-        QTest::newRow("output size all bits set") << quint16(8000) << 2147483648u << 0xFFFFFFFFu
-                                                  << quint8(0) << quint8(99)
-                                                  << "8000 Hz" << "-2147483648 Bytes" << "-1 Bytes";
-        QTest::newRow("data size all bits set") << quint16(8000) << 0xFFFFFFFFu << 2147483648u
-                                                << quint8(0) << quint8(99)
-                                                << "8000 Hz" << "-1 Bytes" << "-2147483648 Bytes";
-        QTest::newRow("accepted for its flags, other compression") << quint16(11025) << 7u << 9u
-                                                                   << quint8(2) << quint8(1)
-                                                                   << "11025 Hz" << "7 Bytes" << "9 Bytes";
+        QTest::newRow("usual file") << quint16(22050) << 44100u << 176400u << quint8(0) << quint8(99) << "22050 Hz"
+                                    << "44100 Bytes"
+                                    << "176400 Bytes";
+        QTest::newRow("frequency 0, sizes 0") << quint16(0) << 0u << 0u << quint8(0) << quint8(99) << "0 Hz"
+                                              << "0 Bytes"
+                                              << "0 Bytes";
+        QTest::newRow("frequency 65535") << quint16(65535) << 1u << 2u << quint8(0) << quint8(99) << "65535 Hz"
+                                         << "1 Bytes"
+                                         << "2 Bytes";
+        QTest::newRow("output size all bits set")
+            << quint16(8000) << 2147483648u << 0xFFFFFFFFu << quint8(0) << quint8(99) << "8000 Hz"
+            << "-2147483648 Bytes"
+            << "-1 Bytes";
+        QTest::newRow("data size all bits set")
+            << quint16(8000) << 0xFFFFFFFFu << 2147483648u << quint8(0) << quint8(99) << "8000 Hz"
+            << "-1 Bytes"
+            << "-2147483648 Bytes";
+        QTest::newRow("accepted for its flags, other compression")
+            << quint16(11025) << 7u << 9u << quint8(2) << quint8(1) << "11025 Hz"
+            << "7 Bytes"
+            << "9 Bytes";
     }
 
     // The dialog shows the header's frequency unsigned and its two sizes as signed
@@ -89,11 +95,10 @@ private Q_SLOTS:
 
         TShown Shown;
         QTimer::singleShot(0, FileInfoForm, [&Shown] {
-            for (QLabel* Caption : {FileInfoForm->FrequencyText, FileInfoForm->TypeText,
-                                    FileInfoForm->CompressionText, FileInfoForm->DataSizeText,
-                                    FileInfoForm->OutputSizeText})
-                Shown.AllFit = Shown.AllFit
-                               && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
+            for (QLabel* Caption : {FileInfoForm->FrequencyText, FileInfoForm->TypeText, FileInfoForm->CompressionText,
+                                    FileInfoForm->DataSizeText, FileInfoForm->OutputSizeText})
+                Shown.AllFit
+                    = Shown.AllFit && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
             Shown.Frequency = FileInfoForm->FrequencyText->text();
             Shown.Type = FileInfoForm->TypeText->text();
             Shown.Compression = FileInfoForm->CompressionText->text();

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(Hand.pixel(SonorelResources::HandCursorHotX, SonorelResources::HandCursorHotY)), 255);
         for (int X = 0; X < SonorelResources::HandCursorHotX; ++X)
             QCOMPARE(qAlpha(Hand.pixel(X, 0)), 0);
-        QCOMPARE(qAlpha(Hand.pixel(0, 0)), 0);   // the corner is see-through
+        QCOMPARE(qAlpha(Hand.pixel(0, 0)), 0); // the corner is see-through
         QCOMPARE(qAlpha(Hand.pixel(31, 31)), 0);
     }
 
