@@ -101,6 +101,19 @@ void TestEndToEnd::playsFileAndExits_data()
     QTest::newRow("demo sound") << QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud");
     // A game file whose last chunk declares 2 bytes more than its codes give.
     QTest::newRow("game file") << QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld/cnc_dinoyes.aud");
+    // Short effects, the length of a few graph cycles of a sound server: all of each must
+    // be heard before the program exits.
+    const struct {
+        const char* Name;
+        TAudFixture Layout;
+    } Short[] = {
+        {"0.06 s", {.FullChunks = 1, .LastChunkBytes = 150}},
+        {"0.18 s", {.FullChunks = 3, .LastChunkBytes = 449}},
+        {"0.3 s", {.FullChunks = 6, .LastChunkBytes = 235}},
+    };
+    for (const auto& [Name, Layout] : Short)
+        QTest::newRow(Name) << WriteFile(FFiles.filePath(QString::fromLatin1(Name) + QStringLiteral(".aud")),
+                                         AudBytes(Layout));
 }
 
 void TestEndToEnd::playsFileAndExits()
@@ -110,6 +123,8 @@ void TestEndToEnd::playsFileAndExits()
         QSKIP("file not present on this machine");
     const QByteArray Expected = Decoded(File);
     QVERIFY(!Expected.isEmpty());
+    // A silent last sample would pass unheard.
+    QVERIFY(Expected.back() != 0 || Expected[Expected.size() - 2] != 0);
 
     TSinkRecorder Recorder;
     QVERIFY(Recorder.Start());
