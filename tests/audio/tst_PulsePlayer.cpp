@@ -131,6 +131,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("Count");
         QTest::newRow("4 buffers and a part") << 22050 * 3 + 1234;
+        QTest::newRow("5 ms, below the start threshold") << 110;
         QTest::newRow("0.06 s") << 1323;
         QTest::newRow("0.18 s") << 3969;
         QTest::newRow("0.3 s") << 6615;
