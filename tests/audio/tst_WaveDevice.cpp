@@ -37,7 +37,9 @@ class TestWaveDevice : public QObject {
     bool UseBackend(const QByteArray& Backend)
     {
         if (Backend == "pulse") {
-            if (!Server.Start()) {
+            // With PULSE_SERVER given (./test.sh) nothing is started: starting runs pactl,
+            // and ThreadSanitizer's runtime aborts in the child process Qt starts it in.
+            if (!qEnvironmentVariableIsSet("PULSE_SERVER") && !Server.Start()) {
                 QTest::qFail(qPrintable(Server.Error()), __FILE__, __LINE__);
                 return false;
             }
