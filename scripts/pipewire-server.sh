@@ -8,8 +8,9 @@
 # The graph runs at 22050 Hz only (a stream at another rate would be resampled, and the
 # suites compare samples exactly) and holds a null sink "sonorel_sink", 22050 Hz mono
 # s16le, driven by its own timer and chosen as the default sink; record what reached it
-# from "sonorel_sink.monitor". With QUANTUM the graph cycle is fixed at that many samples
-# (desktops commonly run 1024); without it the graph picks the cycle its clients ask for.
+# from "sonorel_sink.monitor". With QUANTUM (or SONOREL_PIPEWIRE_QUANTUM) the graph cycle
+# is fixed at that many samples (desktops commonly run 1024); without it the graph picks
+# the cycle its clients ask for.
 #
 #   scripts/pipewire-server.sh start DIR [QUANTUM]   prints the PULSE_SERVER value to export
 #   scripts/pipewire-server.sh stop DIR
@@ -48,7 +49,7 @@ stop_one() { # name
 
 case "$cmd" in
 start)
-  quantum=${3:-}
+  quantum=${3:-${SONOREL_PIPEWIRE_QUANTUM:-}}
   if [ -n "$quantum" ]; then
     clock="default.clock.quantum = $quantum
     default.clock.min-quantum = $quantum

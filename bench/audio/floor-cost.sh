@@ -35,7 +35,7 @@ body = b''.join(struct.pack('<HHI', 512, 2048, 0xDEAF) + bytes((i * 7 + c) & 0x7
 open(sys.argv[1], 'wb').write(struct.pack('<HiiBB', 22050, len(body), 2048 * chunks, 2, 99) + body)
 EOF
 "$build/tools/sonorel-decode" "$work/long.aud" >"$work/long.raw"
-sox -t raw -r 22050 -e signed -b 16 -c 1 "$work/long.raw" "$work/long.wav"
+python3 -c "import sys, wave; w = wave.open(sys.argv[2], 'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(22050); w.writeframes(open(sys.argv[1], 'rb').read())" "$work/long.raw" "$work/long.wav"
 
 # Sum over the threads of the processes: nanoseconds on the CPU, and context switches.
 cpu_ns() { cat $(printf '/proc/%s/task/*/schedstat ' "$@") 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
