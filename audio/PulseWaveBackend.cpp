@@ -36,6 +36,8 @@ constexpr pa_usec_t StartLatency = 10 * PA_USEC_PER_MSEC;
 // reported that much after the clock has passed its end, so no report comes before its
 // sound on either server; the owner has the other buffers queued meanwhile.
 constexpr pa_usec_t ClockLead = 50 * PA_USEC_PER_MSEC;
+// How old the server's last timing report may be for the interpolated clock to decide.
+constexpr pa_usec_t TimingFresh = PA_USEC_PER_SEC;
 // Shortest wait between two checks of the playback clock: a check that comes a little
 // early waits this long for the next, not a burst of short waits.
 constexpr pa_usec_t MinCheckInterval = 20 * PA_USEC_PER_MSEC;
@@ -252,7 +254,11 @@ private:
     {
         auto* Self = static_cast<TPulseDevice*>(UserData);
         Self->FTimerArmed = false;
-        if (!Self->FLost) {
+        // The clock is interpolated from the server's last timing report; a report less
+        // than a second old is trusted without asking again.
+        const pa_timing_info* Timing = Self->FLost ? nullptr : pa_stream_get_timing_info(Self->FStream);
+        const bool Fresh = Timing != nullptr && pa_timeval_age(&Timing->timestamp) < TimingFresh;
+        if (!Self->FLost && !Fresh) {
             pa_operation* Update = pa_stream_update_timing_info(Self->FStream, TimingUpdated, Self);
             if (Update != nullptr) {
                 pa_operation_unref(Update);
