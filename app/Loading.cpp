@@ -21,6 +21,14 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
 {
     // Choosing another file is taking over, even when the dialog is then cancelled.
     CloseWhenDone = false;
+    // Made at first use: the dialog starts a thread that watches the file system.
+    if (OpenDialog1 == nullptr) {
+        OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
+        OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
+    }
     if (!FLastFileName.isEmpty())
         OpenDialog1->selectFile(FLastFileName);
     if (OpenDialog1->exec() != QDialog::Accepted)

@@ -4,7 +4,6 @@
 #include "aud/AudFill.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -51,12 +50,6 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     BuildTrackBar(Client);
     BuildToolBar(Client);
     BuildStatusBar();
-
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
-    OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

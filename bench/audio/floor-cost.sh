@@ -17,13 +17,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target sonorel sonorel-decode -j2 >/dev/null
 
-work=$(mktemp -d /tmp/sonorel-floor.XXXXXX)
-server_kind=
-cleanup() {
-  [ -n "$server_kind" ] && "$root/scripts/$server_kind-server.sh" stop "$work/server" || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/lib/private-session.sh"
+session_begin floor
+session_private_options
+work=$SESSION_DIR
 
 # A 30-second AUD file of 646 full chunks whose codes follow a simple pattern, and the
 # same samples as WAV.
@@ -64,14 +61,13 @@ measure() { # server-pids... -- command...
 
 echo "| server | player | CPU, % of a core | wake-ups per second | server CPU, % |"
 echo "|---|---|---|---|---|"
-for server_kind in pulse pipewire; do
-  PULSE_SERVER=$("$root/scripts/$server_kind-server.sh" start "$work/server")
-  export PULSE_SERVER
-  if [ "$server_kind" = pulse ]; then
-    servers=("$(cat "$work/server/pulse.pid")")
+for kind in pulse pipewire; do
+  session_start_sound_server "$kind"
+  if [ "$kind" = pulse ]; then
+    servers=("$(cat "$work"/pulse-*/pulse.pid)")
     name=PulseAudio
   else
-    servers=("$(cat "$work/server/pipewire.pid")" "$(cat "$work/server/pipewire-pulse.pid")")
+    servers=("$(cat "$work"/pipewire-*/pipewire.pid)" "$(cat "$work"/pipewire-*/pipewire-pulse.pid)")
     name=PipeWire
   fi
   pactl load-module module-null-sink sink_name=sonorel_bench rate=22050 channels=1 format=s16le >/dev/null
@@ -80,10 +76,7 @@ for server_kind in pulse pipewire; do
   printf '| %s | paplay (WAV) ' "$name"
   measure "${servers[@]}" -- paplay "$work/long.wav"
   printf '| %s | Sonorel ' "$name"
-  mkdir -p "$work/xdg"
-  measure "${servers[@]}" -- env QT_QPA_PLATFORM=offscreen XDG_CONFIG_DIRS="$work/xdg" XDG_RUNTIME_DIR="$work" \
-    "$build/app/sonorel" "$work/long.aud"
+  measure "${servers[@]}" -- env QT_QPA_PLATFORM=offscreen "$build/app/sonorel" "$work/long.aud"
   unset PULSE_SINK
-  "$root/scripts/$server_kind-server.sh" stop "$work/server"
+  session_stop_sound_server
 done
-server_kind=
