@@ -74,8 +74,9 @@ private Q_SLOTS:
     // After the first show without a file: nothing loaded, the options as stored.
     void stateAfterStart_data();
     void stateAfterStart();
-    // What a load leaves behind: set up for an accepted file; otherwise Play and Stop
-    // disabled and the previous file still shown, with a message only for a refused one.
+    // What a load returns and leaves behind: set up for an accepted file; otherwise Play
+    // and Stop disabled and the previous file still shown, with a message only for a
+    // refused one.
     void loadOutcomes_data();
     void loadOutcomes();
     // A read error on the header is shown and ends the load.
@@ -180,7 +181,7 @@ QString TestMainform::Fixture(const QString& Name, const TAudFixture& Layout)
 
 void TestMainform::LoadAndPlay(const QString& Path)
 {
-    Mainform->LoadFile(Path);
+    QVERIFY(Mainform->LoadFile(Path));
     QVERIFY(Mainform->PlayBtn->isEnabled());
     Mainform->PlayBtnClick(Mainform->PlayBtn);
     QVERIFY(Player->Active());
@@ -310,7 +311,7 @@ void TestMainform::stateAfterStart()
 void TestMainform::loadOutcomes_data()
 {
     QTest::addColumn<QByteArray>("Bytes"); // null: the file does not exist
-    QTest::addColumn<bool>("Accepted");
+    QTest::addColumn<bool>("Accepted");    // what LoadFile returns; Play is enabled exactly then
     QTest::addColumn<QString>("Message");
     const QString Silent;
     QTest::newRow("compression 99 whatever the flags")
@@ -334,7 +335,7 @@ void TestMainform::loadOutcomes()
     Start();
     TMainform& Form = *Mainform;
     const QString First = Fixture(QStringLiteral("first.aud"), {.Frequency = 11025, .FullChunks = 3});
-    Form.LoadFile(First);
+    QVERIFY(Form.LoadFile(First));
     QVERIFY(Form.PlayBtn->isEnabled());
     const QString FirstLength = Form.Panels[1]->text();
 
@@ -342,7 +343,7 @@ void TestMainform::loadOutcomes()
     QFile::remove(Path);
     if (!Bytes.isNull())
         WriteFile(Path, Bytes);
-    Form.LoadFile(Path);
+    QCOMPARE(Form.LoadFile(Path), Accepted);
 
     QCOMPARE(FAnswerer->Texts, Message.isEmpty() ? QStringList() : QStringList{Message});
     if (!Message.isEmpty()) {
@@ -370,7 +371,7 @@ void TestMainform::loadOutcomes()
     }
     // Loading the same file again succeeds like the first time.
     if (Accepted) {
-        Form.LoadFile(Path);
+        QVERIFY(Form.LoadFile(Path));
         QVERIFY(Form.PlayBtn->isEnabled());
     }
 }
@@ -379,7 +380,7 @@ void TestMainform::loadHeaderReadError()
 {
     Start();
     // A directory opens for reading on Linux, but reading it fails.
-    Mainform->LoadFile(FFiles.path());
+    QVERIFY(!Mainform->LoadFile(FFiles.path()));
     QCOMPARE(FAnswerer->Texts.size(), 1);
     QVERIFY(!FAnswerer->Texts[0].isEmpty());
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
