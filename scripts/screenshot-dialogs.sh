@@ -12,5 +12,5 @@ trap 'rm -f "$log"' EXIT
 cmake --build "$build" --target sonorel-dialog-shots -j 2 >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 mkdir -p docs/screenshots
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  env QT_QPA_PLATFORM=xcb "$build/tests/dialogs/sonorel-dialog-shots" docs/screenshots
+  env QT_QPA_PLATFORM=xcb "$build/tools/screenshots/sonorel-dialog-shots" docs/screenshots
 echo "written: docs/screenshots/file-information.png docs/screenshots/about-box.png"
