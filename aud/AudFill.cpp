@@ -5,13 +5,18 @@
 #include "aud/AudHeader.h"
 #include "aud/ChunkReader.h"
 #include "aud/InOutError.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
+#include "stream/OutputFormat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
 static_assert(std::is_same_v<decltype(&AudFill), TFillProc>, "AudFill must be usable as the player's fill procedure");
+// Every code becomes one sample of the output format, and a call may write all the codes
+// it gathered: they must fit into one of the player's buffers.
+static_assert(OutputBits == 16 && OutputChannels == 1, "the decoder writes 16-bit mono samples");
+static_assert(CodeBufferSize * OutputBlockAlign <= OutputBufferSize, "one fill fits into one output buffer");
 
 namespace {
 

@@ -9,12 +9,13 @@ class TAudFile;
 void AudFillSetFile(TAudFile* File);
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
-// and decodes them into 16-bit mono samples in Buffer (at least 32768 bytes).
+// and decodes them into samples of the output format (stream/OutputFormat.h, 16-bit
+// mono) in Buffer, which holds at least OutputBufferSize bytes.
 //
 // Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
 // the call goes on where the previous one stopped. One call gathers up to 16384 codes
 // and writes that many samples from the start of Buffer, whatever Len asks for, so
-// Buffer must hold at least 32768 bytes (and at least Len bytes).
+// Buffer must hold at least OutputBufferSize (32768) bytes, and at least Len bytes.
 //
 // Len holds the length asked for on entry. On return it holds the sum of the output
 // sizes the chunks read in this call declare, but never more than the length asked

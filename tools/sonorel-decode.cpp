@@ -1,6 +1,6 @@
 // sonorel-decode [--calls] FILE
 //
-// Fills buffers from FILE with AudFill exactly as the player does (32768 bytes each,
+// Fills buffers from FILE with AudFill exactly as the player does (OutputBufferSize bytes each,
 // restart on the first call only) until the first frEnd, and writes the first Len
 // bytes of every buffer to standard output: signed 16-bit little-endian mono samples.
 // With --calls it prints one line per call instead ("frMore 32768" ... "frEnd 8592").
@@ -9,7 +9,8 @@
 #include "aud/AudFill.h"
 #include "aud/AudHeader.h"
 #include "aud/InOutError.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
+#include "stream/OutputFormat.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,8 +20,7 @@
 
 namespace {
 
-constexpr std::int32_t BufferSize = 32768;
-alignas(16) std::uint8_t Buffer[BufferSize];
+alignas(16) std::uint8_t Buffer[OutputBufferSize];
 
 const char* ResultName(std::uint8_t Result)
 {
@@ -70,7 +70,7 @@ int Decode(const std::string& Path, bool PrintCalls)
 
     AudFillSetFile(&File);
     for (bool Restart = true;; Restart = false) {
-        std::int32_t Len = BufferSize;
+        std::int32_t Len = OutputBufferSize;
         const std::uint8_t Result = AudFill(Buffer, Len, Restart);
         if (PrintCalls) {
             if (std::printf("%s %d\n", ResultName(Result), static_cast<int>(Len)) < 0)

@@ -7,7 +7,7 @@
 #include "aud/AudFill.h"
 #include "aud/AudHeader.h"
 #include "aud/InOutError.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include "PlayerNotes.h"
 
-#include "audio/FillProc.h"
 #include "audio/Player.h"
+#include "stream/FillProc.h"
 
 #include <chrono>
 #include <cstring>
