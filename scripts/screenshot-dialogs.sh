@@ -13,5 +13,5 @@ log="$SESSION_DIR/build.log"
 cmake --build "$build" --target sonorel-dialog-shots -j 2 >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 mkdir -p docs/screenshots
 session_start_display 1024x768x24
-QT_QPA_PLATFORM=xcb "$build/tests/dialogs/sonorel-dialog-shots" docs/screenshots
+QT_QPA_PLATFORM=xcb "$build/tools/screenshots/sonorel-dialog-shots" docs/screenshots
 echo "written: docs/screenshots/file-information.png docs/screenshots/about-box.png"

@@ -1,4 +1,5 @@
-#include "AudFixture.h"
+#include "AudBuilder.h"
+#include "TestFiles.h"
 
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
@@ -44,7 +45,7 @@ struct TCall {
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::vector<AudFixture::TChunk>)
+Q_DECLARE_METATYPE(std::vector<AudBuilder::TChunk>)
 Q_DECLARE_METATYPE(std::vector<TCall>)
 
 class TestAudFill : public QObject {
@@ -70,7 +71,7 @@ private Q_SLOTS:
     void AllocatesNothing();
 
 private:
-    QString WriteAud(const QString& Name, const QByteArray& Stream);
+    QString WriteAud(const QString& Name, const AudBuilder::TAud& Aud);
 
     QTemporaryDir FDir;
     QByteArray FBuffer;
@@ -80,18 +81,18 @@ void TestAudFill::initTestCase() { QVERIFY(FDir.isValid()); }
 
 void TestAudFill::cleanup() { AudFillSetFile(nullptr); }
 
-QString TestAudFill::WriteAud(const QString& Name, const QByteArray& Stream)
+QString TestAudFill::WriteAud(const QString& Name, const AudBuilder::TAud& Aud)
 {
     const QString Path = FDir.filePath(Name);
-    if (!AudFixture::WriteFile(Path, AudFixture::Header() + Stream))
+    if (!WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)))
         return {};
     return Path;
 }
 
 void TestAudFill::CallSequences_data()
 {
-    using AudFixture::FullChunks;
-    using AudFixture::TChunk;
+    using AudBuilder::FullChunks;
+    using AudBuilder::TChunk;
     QTest::addColumn<std::vector<TChunk>>("Chunks");
     QTest::addColumn<std::vector<TCall>>("Calls");
 
@@ -137,13 +138,13 @@ void TestAudFill::CallSequences_data()
 
 void TestAudFill::CallSequences()
 {
-    QFETCH(std::vector<AudFixture::TChunk>, Chunks);
+    QFETCH(std::vector<AudBuilder::TChunk>, Chunks);
     QFETCH(std::vector<TCall>, Calls);
 
-    const AudFixture::TStream Stream = AudFixture::Stream(Chunks);
-    const QByteArray Whole = AudFixture::Decoded(Stream.Codes);
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks});
+    const QByteArray Whole = QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes));
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("calls.aud"), Stream.Bytes).toStdString()));
+    QVERIFY(File.Open(WriteAud(QStringLiteral("calls.aud"), Aud).toStdString()));
     AudFillSetFile(&File);
 
     qsizetype Offset = 0;
@@ -175,11 +176,12 @@ void TestAudFill::CallSequences()
 
 void TestAudFill::RestartRepeatsFirstCall()
 {
-    using AudFixture::TChunk;
-    std::vector<TChunk> Chunks = AudFixture::FullChunks(20);
+    using AudBuilder::TChunk;
+    std::vector<TChunk> Chunks = AudBuilder::FullChunks(20);
     Chunks.push_back({100, 400, -1});
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("restart.aud"), AudFixture::Stream(Chunks, 7).Bytes).toStdString()));
+    QVERIFY(File.Open(
+        WriteAud(QStringLiteral("restart.aud"), AudBuilder::Build({.Chunks = Chunks, .Seed = 7})).toStdString()));
     AudFillSetFile(&File);
 
     auto Fill = [](bool Restart, std::int32_t& Len) {
@@ -231,10 +233,10 @@ void TestAudFill::ReadFailuresRaise()
 
 void TestAudFill::FailedRestartKeepsDecoderState()
 {
-    const AudFixture::TStream Stream = AudFixture::Stream(AudFixture::FullChunks(32), 3);
-    const QByteArray Whole = AudFixture::Decoded(Stream.Codes);
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(32), .Seed = 3});
+    const QByteArray Whole = QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes));
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("state.aud"), Stream.Bytes).toStdString()));
+    QVERIFY(File.Open(WriteAud(QStringLiteral("state.aud"), Aud).toStdString()));
     QByteArray Buffer(BufferSize, Untouched);
     std::int32_t Len = BufferSize;
     AudFillSetFile(&File);
@@ -257,11 +259,11 @@ void TestAudFill::AllocatesNothing()
 #ifdef AUD_FILL_NO_COUNTING
     QSKIP("allocations cannot be counted under ThreadSanitizer");
 #endif
-    using AudFixture::TChunk;
+    using AudBuilder::TChunk;
     std::vector<TChunk> Chunks(20, TChunk{1024, -1, -1});
     Chunks.push_back({512, 2048, 100});
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("alloc.aud"), AudFixture::Stream(Chunks).Bytes).toStdString()));
+    QVERIFY(File.Open(WriteAud(QStringLiteral("alloc.aud"), AudBuilder::Build({.Chunks = Chunks})).toStdString()));
     AudFillSetFile(&File);
     QByteArray Buffer(BufferSize, '\0');
 

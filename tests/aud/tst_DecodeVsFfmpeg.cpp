@@ -3,7 +3,8 @@
 // the samples drift apart slowly; the change from one sample to the next, however,
 // differs by at most 1 wherever neither decoder clamps.
 
-#include "ToolRunner.h"
+#include "PcmSamples.h"
+#include "ProgramRun.h"
 
 #include "aud/AudFile.h"
 #include "aud/AudHeader.h"
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::int16_t> Samples(const QByteArray& Bytes)
-{
-    std::vector<std::int16_t> Result(static_cast<std::size_t>(Bytes.size() / 2));
-    std::memcpy(Result.data(), Bytes.constData(), 2 * Result.size()); // both little-endian
-    return Result;
-}
 
 bool AtLimit(std::int16_t Sample) { return Sample == -32768 || Sample == 32767; }
 
@@ -78,7 +72,7 @@ QByteArray TestDecodeVsFfmpeg::FfmpegDecoding(const QStringList& Paths)
     for (qsizetype I = 0; I < Paths.size(); ++I)
         Arguments << QStringLiteral("-map") << QStringLiteral("%1:a").arg(I) << QStringLiteral("-f")
                   << QStringLiteral("s16le") << FDir.filePath(QStringLiteral("ffmpeg-%1.raw").arg(I));
-    const TToolRun Run = RunTool(FFfmpeg, Arguments);
+    const TProgramRun Run = RunProgram(FFfmpeg, Arguments);
     if (!Run.Finished || Run.ExitCode != 0)
         qWarning("ffmpeg failed: %s", Run.Err.constData());
     for (qsizetype I = 0; I < Paths.size(); ++I) {
@@ -95,12 +89,12 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
     AudHeader Header;
     QVERIFY(ReadAudHeader(File, Header));
 
-    const TToolRun Ours = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    const TProgramRun Ours = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
     QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
     QVERIFY2(!FfmpegOut.isEmpty(), "FFmpeg decoded nothing");
 
-    const std::vector<std::int16_t> Mine = Samples(Ours.Out);
-    const std::vector<std::int16_t> Other = Samples(FfmpegOut);
+    const std::vector<std::int16_t> Mine = PcmSamples(Ours.Out);
+    const std::vector<std::int16_t> Other = PcmSamples(FfmpegOut);
     QCOMPARE(qsizetype(Mine.size()), qsizetype(Header.OutputSize / 2));
     // FFmpeg decodes every code of the last chunk, which may be one sample more or
     // less than the chunk declares.
@@ -137,7 +131,7 @@ void TestDecodeVsFfmpeg::FfmpegMadeFile()
                          " if(lt(t,5), 1.2*sin(2*PI*60*t), if(lt(t,7), 0.5*(random(0)-0.5)*gt(mod(t,0.5),0.25), 0)))'"
                          ":s=22050:d=8");
     const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made.aud"));
-    const TToolRun Make = RunTool(
+    const TProgramRun Make = RunProgram(
         FFfmpeg,
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
          QStringLiteral("lavfi"), QStringLiteral("-i"), Signal, QStringLiteral("-ac"), QStringLiteral("1"),

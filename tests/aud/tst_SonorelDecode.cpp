@@ -1,5 +1,6 @@
-#include "AudFixture.h"
-#include "ToolRunner.h"
+#include "AudBuilder.h"
+#include "ProgramRun.h"
+#include "TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,19 +24,19 @@ void TestSonorelDecode::initTestCase() { QVERIFY(FDir.isValid()); }
 
 void TestSonorelDecode::WritesWhatEachCallReturns()
 {
-    std::vector<AudFixture::TChunk> Chunks = AudFixture::FullChunks(20);
+    std::vector<AudBuilder::TChunk> Chunks = AudBuilder::FullChunks(20);
     Chunks.push_back({100, 402, -1}); // declares one sample more than its codes give
-    const AudFixture::TStream Stream = AudFixture::Stream(Chunks, 5);
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks, .Seed = 5});
     const QString Path = FDir.filePath(QStringLiteral("tool.aud"));
-    QVERIFY(AudFixture::WriteFile(Path, AudFixture::Header() + Stream.Bytes));
+    QVERIFY(WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)));
 
-    const TToolRun Calls = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--calls"), Path});
+    const TProgramRun Calls = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--calls"), Path});
     QVERIFY2(Calls.Finished && Calls.ExitCode == 0, Calls.Err.constData());
     QCOMPARE(Calls.Out, QByteArrayLiteral("frMore 32768\nfrEnd 8594\n"));
 
-    const TToolRun Raw = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    const TProgramRun Raw = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
     QVERIFY2(Raw.Finished && Raw.ExitCode == 0, Raw.Err.constData());
-    QCOMPARE(Raw.Out, AudFixture::Decoded(Stream.Codes) + QByteArray(2, '\0'));
+    QCOMPARE(Raw.Out, QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes)) + QByteArray(2, '\0'));
 }
 
 void TestSonorelDecode::RefusesWithMessage_data()
@@ -45,12 +46,11 @@ void TestSonorelDecode::RefusesWithMessage_data()
     QTest::addColumn<QString>("Message");
 
     const QString Bad = FDir.filePath(QStringLiteral("bad.aud"));
-    const QByteArray Chunks = AudFixture::Stream(AudFixture::FullChunks(1)).Bytes;
     QTest::newRow("file does not exist") << QStringList{FDir.filePath(QStringLiteral("missing.aud"))} << QByteArray()
                                          << QStringLiteral("cannot open");
-    QTest::newRow("shorter than a header")
-        << QStringList{Bad} << AudFixture::Header().left(11) << QStringLiteral("too short");
-    QTest::newRow("header refused") << QStringList{Bad} << AudFixture::Header(0, 1) + Chunks
+    QTest::newRow("shorter than a header") << QStringList{Bad} << AudBytes({}).left(11) << QStringLiteral("too short");
+    QTest::newRow("header refused") << QStringList{Bad}
+                                    << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)})
                                     << QStringLiteral("Unknown AUD format!");
     QTest::newRow("a directory") << QStringList{FDir.path()} << QByteArray() << QStringLiteral("Is a directory");
     QTest::newRow("no file named") << QStringList{QStringLiteral("--calls")} << QByteArray() << QStringLiteral("usage");
@@ -61,9 +61,9 @@ void TestSonorelDecode::RefusesWithMessage()
     QFETCH(QStringList, Arguments);
     QFETCH(QByteArray, Contents);
     QFETCH(QString, Message);
-    QVERIFY(AudFixture::WriteFile(FDir.filePath(QStringLiteral("bad.aud")), Contents));
+    QVERIFY(WriteFile(FDir.filePath(QStringLiteral("bad.aud")), Contents));
 
-    const TToolRun Run = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), Arguments);
+    const TProgramRun Run = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), Arguments);
     QVERIFY(Run.Finished);
     QVERIFY(Run.ExitCode != 0);
     QVERIFY(Run.Out.isEmpty());
