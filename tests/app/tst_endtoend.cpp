@@ -103,15 +103,18 @@ void TestEndToEnd::playsFileAndExits_data()
     // be heard before the program exits.
     const struct {
         const char* Name;
-        TAudFixture Layout;
+        int FullChunks;
+        int LastPacked;
     } Short[] = {
-        {"0.06 s", {.FullChunks = 1, .LastChunkBytes = 150}},
-        {"0.18 s", {.FullChunks = 3, .LastChunkBytes = 449}},
-        {"0.3 s", {.FullChunks = 6, .LastChunkBytes = 235}},
+        {"0.06 s", 1, 150},
+        {"0.18 s", 3, 449},
+        {"0.3 s", 6, 235},
     };
-    for (const auto& [Name, Layout] : Short)
-        QTest::newRow(Name) << WriteFile(FFiles.filePath(QString::fromLatin1(Name) + QStringLiteral(".aud")),
-                                         AudBytes(Layout));
+    for (const auto& [Name, FullChunks, LastPacked] : Short) {
+        const QString Path = FFiles.filePath(QString::fromLatin1(Name) + QStringLiteral(".aud"));
+        QVERIFY(WriteFile(Path, AudBytes({.Chunks = AudBuilder::FullChunks(FullChunks, LastPacked)})));
+        QTest::newRow(Name) << Path;
+    }
 }
 
 void TestEndToEnd::playsFileAndExits()
