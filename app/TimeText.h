@@ -1,12 +1,13 @@
 #pragma once
 
+#include "stream/OutputFormat.h"
+
 #include <QString>
 
 #include <cstdint>
 
-// Output is always 16-bit mono at 22050 Hz, so every length and position the window
-// shows is a count of bytes at this rate.
-inline constexpr std::int32_t OutputBytesPerSecond = 44100;
+// Every length and position the window shows is a count of output bytes, which play at
+// OutputBytesPerSecond.
 
 // A count of output bytes as "minutes:seconds,hundredths", each part at least two
 // digits ("00:01,50"). Seconds and hundredths count complete units only. A negative

@@ -22,6 +22,7 @@
 #include "app/Unit2.h"
 #include "aud/AudFill.h"
 #include "audio/Player.h"
+#include "stream/OutputFormat.h"
 
 #include <QAction>
 #include <QLabel>
@@ -31,13 +32,8 @@
 
 namespace {
 
-// The output format is fixed: 16-bit mono at 22050 Hz, four buffers of 32768 bytes
-// (about 0.74 seconds each), one pass at a time; repeating is done by the window.
-constexpr std::uint8_t OutputBits = 16;
-constexpr std::uint8_t OutputChannels = 1;
-constexpr std::int32_t OutputRate = 22050;
-constexpr std::int32_t BufferCount = 4;
-constexpr std::int32_t BufferSize = 0x8000;
+// The player plays one pass at a time in the output format (stream/OutputFormat.h);
+// repeating is done by the window.
 constexpr std::int32_t OnePass = 1;
 
 } // namespace
@@ -56,8 +52,8 @@ void TMainform::ConfigurePlayer()
 {
     Player->SetFormat(OutputBits, OutputChannels, OutputRate, AudFill,
                       [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
-    Player->SetBufferCount(BufferCount);
-    Player->SetBufferSize(BufferSize);
+    Player->SetBufferCount(OutputBufferCount);
+    Player->SetBufferSize(OutputBufferSize);
 }
 
 // Starts one pass with the configuration in force, under a new playback number.

@@ -6,13 +6,19 @@
 #include "aud/ChunkReader.h"
 #include "aud/InOutError.h"
 #include "aud/WestwoodReader.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
+#include "stream/OutputFormat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
 static_assert(std::is_same_v<decltype(&AudFill), TFillProc>, "AudFill must be usable as the player's fill procedure");
+// Every code becomes one 16-bit sample, of one channel or the other, and a call may
+// write all the codes it gathered: they must fit into one of the player's buffers.
+static_assert(OutputBits == 16, "the decoders write 16-bit samples");
+static_assert(CodeBufferSize * 2 <= OutputBufferSize, "one fill fits into one output buffer");
+static_assert(CodeBufferSize % 4 == 0, "a full fill ends after a whole group of stereo codes");
 
 namespace {
 

@@ -15,8 +15,9 @@ void AudFillSetFile(TAudFile* File);
 void AudFillSetFormat(const TAudFormat& Format);
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
-// and decodes them into 16-bit samples in Buffer (at least 32768 bytes), interleaved
-// left, right when the sound has two channels.
+// and decodes them into 16-bit samples in Buffer, which holds at least OutputBufferSize
+// (stream/OutputFormat.h, 32768) bytes, interleaved left, right when the sound has two
+// channels.
 //
 // Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
 // the call goes on where the previous one stopped.

@@ -56,13 +56,14 @@ constexpr UINT HeaderSize = sizeof(WAVEHDR);
 TPlayer::TPlayer()
     : FFormat(std::make_unique<WAVEFORMATEX>())
 {
-    FFormat->wBitsPerSample = 16;
+    FFormat->wBitsPerSample = OutputBits;
     FFormat->cbSize = 0;
     FFormat->wFormatTag = WAVE_FORMAT_PCM;
-    FFormat->nChannels = 1;
-    FFormat->nSamplesPerSec = 22050;
-    FFormat->nBlockAlign = static_cast<WORD>((16 / 8) * 1);
-    FFormat->nAvgBytesPerSec = 2 * 22050;
+    FFormat->nChannels = OutputChannels;
+    FFormat->nSamplesPerSec = OutputRate;
+    FFormat->nBlockAlign = static_cast<WORD>(OutputBlockAlign);
+    FFormat->nAvgBytesPerSec = OutputBytesPerSecond;
+    // 8192 sample frames until the owner sets a size.
     FBufferSize = FFormat->nBlockAlign << 13;
 }
 

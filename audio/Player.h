@@ -1,7 +1,8 @@
 #pragma once
 
-#include "audio/FillProc.h"
 #include "audio/WaveOut.h"
+#include "stream/FillProc.h"
+#include "stream/OutputFormat.h"
 
 #include <array>
 #include <atomic>
@@ -18,30 +19,65 @@ using TPlayerNotify = std::function<void(std::int32_t Position, bool Finished)>;
 // Streaming player: keeps a ring of 2 to 8 buffers queued on the wave output device,
 // refills each finished buffer through the fill procedure on the device's completion
 // thread and reports progress and the end of playback through the notification.
+//
+// Threads. One owner's thread configures the player and calls Play, Pause, Resume and
+// Stop; they are not to be called from two threads at once. The notification arrives
+//   - with Finished false, on the device's completion thread after every finished buffer,
+//     and when a fill returns frEnd: on the completion thread during a refill, but on the
+//     caller's thread, inside Play, when the end of the data is met while Play primes
+//     the ring;
+//   - with Finished true, on the completion thread only, after the player has closed.
+// The owner's Stop waits for the completion thread, so the notification must never wait
+// for the owner's thread (post to it instead).
+//
+// What the notification may call on its player: Active, Paused and TakeFillError always;
+// Pause and Resume while the notification runs on the completion thread; Play and Stop
+// only from the finished notification (Finished true), where a Play starts the next
+// playback from the completion thread. A progress notification must not stop or restart
+// the player: the buffer it reports on is still in use when it returns. SetFormat,
+// SetBufferCount, SetBufferSize and the destructor never run inside the notification.
 class TPlayer {
 public:
+    // 16-bit mono at 22050 Hz, 4 buffers of 16384 bytes, no fill procedure. Opens nothing.
     TPlayer();
+    // Stops as Stop does.
     virtual ~TPlayer();
     TPlayer(const TPlayer&) = delete;
     TPlayer& operator=(const TPlayer&) = delete;
 
+    // Stop, then set the format, the fill procedure and the notification for the next Play.
     void SetFormat(std::uint8_t Bits, std::uint8_t Channels, std::int32_t Rate, TFillProc FillProc,
                    TPlayerNotify OnNotify);
+    // Stop, then take Count (2 to 8) or Size (more than 1024 bytes) if valid; return the
+    // value in force.
     std::int32_t SetBufferCount(std::int32_t Count);
     std::int32_t SetBufferSize(std::int32_t Size);
 
+    // Stops the current playback (as Stop), opens the device, blocking until it is ready
+    // or has failed, and primes the ring: the fill procedure runs once per buffer on the
+    // caller's thread before Play returns, and may notify there. Does not wait for any
+    // sound to play. Loops is the number of passes (0: endless). False when the device
+    // cannot be opened or prepared; throws std::bad_alloc when the buffers cannot be had
+    // (nothing is held then).
     bool Play(std::int32_t Loops);
+    // Pause and restart the device. They wait only for a completion being processed right
+    // now (a refill and its notifications) to finish; no effect when nothing plays.
     void Pause();
     void Resume();
+    // Ends the playback: waits for a completion being processed right now (also one that
+    // is ending the playback by itself, with its finished notification, and whatever that
+    // notification started), then resets and closes the device, waiting for the
+    // completion thread to hand back every buffer. When Stop returns, the stopped playback
+    // raises nothing more. Raises no finished notification itself. No effect when closed.
     void Stop();
 
-    // Read by the owner: the device is open and playing (also while paused or draining),
-    // and the device is paused.
+    // The device is open and playing (also while paused or draining), and the device is
+    // paused. Any thread; they do not block.
     bool Active() const { return FActive.load(); }
     bool Paused() const { return FPaused.load(); }
 
     // The text of the last error that ended a fill procedure with an exception, and
-    // clears it; empty when there was none.
+    // clears it; empty when there was none. Any thread; a short lock.
     std::string TakeFillError();
 
 private:
@@ -77,7 +113,7 @@ private:
     HWAVEOUT FWaveOut = nullptr;
     std::int32_t FLoops = 1;
     std::int32_t FLoopIndex = 0;
-    std::int32_t FBufferCount = 4;
+    std::int32_t FBufferCount = OutputBufferCount;
     std::int32_t FBufferSize = 0;
     std::atomic<bool> FActive{false};
     std::atomic<bool> FPaused{false};

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 using TClock = std::chrono::steady_clock;
@@ -33,6 +34,7 @@ struct TSimWaveBackend::TState {
     int FailPrepareIn = -1;
     int FailWriteIn = -1;
     bool Recording = true;
+    int OpensEver = 0; // numbers the devices in the record of writes
     std::vector<TWrite> Writes;
     TCounts Counts;
     std::vector<TSimDevice*> Devices; // open devices, oldest first
@@ -49,9 +51,10 @@ namespace {
 class TSimDevice final : public TWaveDevice {
 public:
     TSimDevice(std::shared_ptr<TSimWaveBackend::TState> State, const WAVEFORMATEX& Format, TWaveOutProc Callback,
-               DWORD_PTR Instance)
+               DWORD_PTR Instance, int Number)
         : S(std::move(State))
         , FBytesPerSecond(Format.nAvgBytesPerSec)
+        , FNumber(Number)
     {
         Target.Callback = Callback;
         Target.Device = this;
@@ -85,7 +88,7 @@ public:
             if (S->Recording) {
                 const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Header->lpData);
                 S->Writes.push_back(TSimWaveBackend::TWrite{
-                    std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser});
+                    std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser, FNumber});
             }
             if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty()) {
                 S->Completion.Post(&Target, WOM_DONE, Header);
@@ -208,6 +211,7 @@ private:
 
     std::shared_ptr<TSimWaveBackend::TState> S;
     std::uint32_t FBytesPerSecond;
+    int FNumber; // which open of the backend made this device
     THeaderQueue FQueue;
     bool FPaused = false;
     TClock::time_point FHeadDue{};
@@ -276,7 +280,7 @@ MMRESULT TSimWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback
         FState->FailOpen = false;
         return MMSYSERR_NODRIVER;
     }
-    auto Opened = std::make_unique<TSimDevice>(FState, Format, Callback, Instance);
+    auto Opened = std::make_unique<TSimDevice>(FState, Format, Callback, Instance, ++FState->OpensEver);
     FState->Devices.push_back(Opened.get());
     ++FState->Counts.Opens;
     FState->Completion.Post(&Opened->Target, WOM_OPEN);
@@ -356,6 +360,12 @@ std::vector<TSimWaveBackend::TWrite> TSimWaveBackend::Writes() const
 {
     std::lock_guard Lock(FState->Lock);
     return FState->Writes;
+}
+
+std::vector<TSimWaveBackend::TWrite> TSimWaveBackend::TakeWrites()
+{
+    std::lock_guard Lock(FState->Lock);
+    return std::exchange(FState->Writes, {});
 }
 
 void TSimWaveBackend::ClearWrites()

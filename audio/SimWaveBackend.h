@@ -35,6 +35,7 @@ public:
     struct TWrite {
         std::vector<std::uint8_t> Bytes;
         DWORD_PTR User = 0; // the header's dwUser at the write
+        int Device = 0;     // the device that received it: 1 for the first opened, and so on
     };
 
     // Calls the devices of this backend received, since construction or ResetCounts().
@@ -80,6 +81,7 @@ public:
     // Recording of the written bytes (on by default; long stress runs switch it off).
     void SetRecording(bool On);
     std::vector<TWrite> Writes() const;
+    std::vector<TWrite> TakeWrites(); // the writes recorded so far, cleared in the same step
     void ClearWrites();
 
     TCounts Counts() const;

@@ -60,7 +60,8 @@ public:
 };
 
 // The backend that waveOutOpen uses. Chosen at first use from the environment variable
-// SONOREL_AUDIO: "pulse" (the default) or "sim".
+// SONOREL_AUDIO: "pulse" (the default, TPulseWaveBackend) or "sim" (TSimWaveBackend);
+// the choice is made in WaveBackend.cpp.
 TWaveBackend& ActiveWaveBackend();
 
 // Makes Backend the process-wide backend (tests). Devices already open stay with the

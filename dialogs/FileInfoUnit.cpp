@@ -1,6 +1,7 @@
 #include "dialogs/FileInfoUnit.h"
 
 #include "dialogs/Bevel.h"
+#include "stream/OutputFormat.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,7 +23,7 @@ TFileInfoForm::TFileInfoForm(QWidget* Parent)
     DataSizeLabel = AddLabel(QStringLiteral("Data size:"), 24, 88);
     OutputSizeLabel = AddLabel(QStringLiteral("Output size:"), 24, 104);
 
-    FrequencyText = AddLabel(QStringLiteral("22050 Hz"), 112, 24);
+    FrequencyText = AddLabel(QStringLiteral("%1 Hz").arg(OutputRate), 112, 24);
     TypeText = AddLabel(QStringLiteral("16 bit, Mono"), 112, 40);
     CompressionText = AddLabel(QStringLiteral("IMA ADPCM"), 112, 64);
     DataSizeText = AddLabel(QStringLiteral("0"), 112, 88);

@@ -1,6 +1,6 @@
 // sonorel-decode [--calls | --wav] [-o OUTPUT] FILE
 //
-// Fills buffers from FILE with AudFill exactly as the player does (32768 bytes each,
+// Fills buffers from FILE with AudFill exactly as the player does (OutputBufferSize bytes each,
 // restart on the first call only) until the first frEnd, and writes the first Len
 // bytes of every buffer: signed 16-bit little-endian samples, interleaved at the
 // file's channel count (Westwood ADPCM's 8-bit samples widened as (u - 128) * 256).
@@ -13,7 +13,8 @@
 #include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 #include "aud/InOutError.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
+#include "stream/OutputFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -26,8 +27,7 @@
 
 namespace {
 
-constexpr std::int32_t BufferSize = 32768;
-alignas(16) std::uint8_t Buffer[BufferSize];
+alignas(16) std::uint8_t Buffer[OutputBufferSize];
 
 const char* const Usage = "usage: sonorel-decode [--calls | --wav] [-o OUTPUT] FILE\n"
                           "Decodes the AUD file FILE as the player does and writes its samples as signed\n"
@@ -89,7 +89,7 @@ template <typename TTake>
 bool PlayThrough(TTake Take)
 {
     for (bool Restart = true;; Restart = false) {
-        std::int32_t Len = BufferSize;
+        std::int32_t Len = OutputBufferSize;
         const std::uint8_t Result = AudFill(Buffer, Len, Restart);
         if (!Take(Result, Len))
             return false;

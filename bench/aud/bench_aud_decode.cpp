@@ -8,7 +8,8 @@
 #include "aud/AdpcmDecoder.h"
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
+#include "stream/OutputFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,11 +146,11 @@ void AudFillBench(benchmark::State& State)
     Format.Channels = State.range(0) == 1 ? 2 : 1;
     AudFillSetFile(&File);
     AudFillSetFormat(Format);
-    std::vector<std::uint8_t> Buffer(32768);
+    std::vector<std::uint8_t> Buffer(OutputBufferSize);
     std::size_t Samples = 0;
     bool Restart = true;
     for (auto _ : State) {
-        std::int32_t Len = 32768;
+        std::int32_t Len = OutputBufferSize;
         Restart = AudFill(Buffer.data(), Len, Restart) != frMore;
         Samples += static_cast<std::size_t>(Len) / 2;
         benchmark::DoNotOptimize(Buffer.data());

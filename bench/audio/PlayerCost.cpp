@@ -2,14 +2,20 @@
 // (user + system, whole process) over wall time, and how many heap allocations each
 // thread made while the playback ran steadily. Allocations are counted by wrapping
 // malloc, calloc and realloc (operator new goes through malloc), per thread role:
-//   refill      the completion thread, inside the player's completion routine
+//   refill      inside the player's completion routine on the completion thread
 //               (position, notifications, the fill procedure, the write to the device)
-//   completion  the completion thread outside the completion routine
+//   completion  the completion thread outside the player's completion routine (the
+//               device layer delivering the buffers)
 //   other       every other thread (the caller's, libpulse's main loop threads)
+// The player's completion routine is told apart by a backend that wraps the sound
+// server's and marks the thread while the player's callback runs.
 //
 //   bench_player_cost [SECONDS]    (default 60; needs a sound server, see player-cost.sh)
 
 #include "audio/Player.h"
+#include "audio/PulseWaveBackend.h"
+#include "audio/WaveBackend.h"
+#include "stream/OutputFormat.h"
 
 #include <sys/resource.h>
 
@@ -20,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" void* __libc_malloc(std::size_t);
@@ -69,7 +77,37 @@ extern "C" void* realloc(void* Block, std::size_t Size)
 
 namespace {
 
-constexpr int Rate = 22050;
+std::thread::id MainThread;
+
+// The sound server's backend, with the player's callback wrapped: while it runs, the
+// thread counts as "refill"; a thread that has run it counts as "completion" otherwise.
+class TRoleMarkingBackend final : public TWaveBackend {
+public:
+    MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
+                  std::unique_ptr<TWaveDevice>& Device) override
+    {
+        // One device at a time: the player opens its next device only after closing this one.
+        FCallback = Callback;
+        FInstance = Instance;
+        return FInner.Open(Format, &Marked, reinterpret_cast<DWORD_PTR>(this), Device);
+    }
+
+private:
+    static void Marked(HWAVEOUT Device, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR Param2)
+    {
+        auto* Self = reinterpret_cast<TRoleMarkingBackend*>(Instance);
+        const int Outer = std::exchange(Role, RoleRefill);
+        Self->FCallback(Device, Msg, Self->FInstance, Param1, Param2);
+        // Called inline from the owner's thread (a reset inside a stop), it stays "other".
+        Role = Outer == RoleRefill || std::this_thread::get_id() == MainThread ? Outer : RoleCompletion;
+    }
+
+    TPulseWaveBackend FInner;
+    TWaveOutProc FCallback = nullptr;
+    DWORD_PTR FInstance = 0;
+};
+
+constexpr int Rate = OutputRate;
 std::int64_t TotalSamples = 0;
 std::int64_t Served = 0;
 std::vector<std::int16_t> Period;
@@ -78,7 +116,6 @@ std::vector<std::int16_t> Period;
 // show the player and the device layer, not a decoder.
 std::uint8_t ToneFill(void* Buffer, std::int32_t& Len, bool Restart)
 {
-    Role = RoleRefill; // the refills run on the completion thread; priming fills on main
     if (Restart)
         Served = 0;
     auto* Out = static_cast<std::int16_t*>(Buffer);
@@ -115,19 +152,18 @@ int main(int Argc, char** Argv)
     std::mutex Lock;
     std::condition_variable Changed;
     bool Done = false;
-    const std::thread::id MainThread = std::this_thread::get_id();
+    MainThread = std::this_thread::get_id();
+    InstallWaveBackend(std::make_shared<TRoleMarkingBackend>());
     TPlayer Player;
-    Player.SetFormat(16, 1, Rate, &ToneFill, [&](std::int32_t, bool Finished) {
-        if (std::this_thread::get_id() != MainThread && Role == RoleOther)
-            Role = RoleCompletion;
+    Player.SetFormat(OutputBits, OutputChannels, OutputRate, &ToneFill, [&](std::int32_t, bool Finished) {
         if (Finished) {
             std::lock_guard Guard(Lock);
             Done = true;
             Changed.notify_all();
         }
     });
-    Player.SetBufferCount(4);
-    Player.SetBufferSize(32768);
+    Player.SetBufferCount(OutputBufferCount);
+    Player.SetBufferSize(OutputBufferSize);
 
     const auto WallStart = std::chrono::steady_clock::now();
     const double CpuStart = CpuSeconds();
@@ -136,7 +172,6 @@ int main(int Argc, char** Argv)
         return 1;
     }
     const auto played = std::chrono::steady_clock::now();
-    Role = RoleOther;
     // Count from the third second on: the start-up (connection, stream, ring) is done.
     std::this_thread::sleep_for(std::chrono::seconds(std::min(3, Duration / 2)));
     Counting = true;
@@ -148,7 +183,8 @@ int main(int Argc, char** Argv)
     const double Cpu = CpuSeconds() - CpuStart;
     const double UntilFinished = std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count();
 
-    std::printf("stream           %d s of 22050 Hz 16-bit mono, 4 buffers of 32768 bytes\n", Duration);
+    std::printf("stream           %d s of %d Hz %d-bit mono, %d buffers of %d bytes\n", Duration, OutputRate,
+                OutputBits, OutputBufferCount, OutputBufferSize);
     std::printf("wall time        %.3f s\n", Wall);
     std::printf("finished after   %.3f s from Play's return (the stream lasts %d s)\n", UntilFinished, Duration);
     std::printf("cpu time         %.3f s (user + system, whole process)\n", Cpu);
@@ -156,7 +192,8 @@ int main(int Argc, char** Argv)
     std::printf("allocations while playing steadily (from the %d. second to the last fill):\n",
                 std::min(3, Duration / 2));
     std::printf("  refill path    %ld\n", Allocations[RoleRefill].load());
-    std::printf("  completion     %ld (completion thread outside the refill)\n", Allocations[RoleCompletion].load());
+    std::printf("  completion     %ld (completion thread outside the player's routine)\n",
+                Allocations[RoleCompletion].load());
     std::printf("  other threads  %ld (caller, libpulse main loop)\n", Allocations[RoleOther].load());
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 #include "aud/InOutError.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
 
 #include <cstdint>
 #include <cstdio>

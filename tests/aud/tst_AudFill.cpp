@@ -5,7 +5,7 @@
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
 #include "aud/WestwoodDecoder.h"
-#include "audio/FillProc.h"
+#include "stream/FillProc.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,23 +15,13 @@
 #include <new>
 
 // Counts the allocations made on this thread while Counting is set, to show that a
-// fill allocates nothing. ThreadSanitizer's runtime defines operator new itself, so
-// under it the count is not available.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define AUD_FILL_NO_COUNTING
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define AUD_FILL_NO_COUNTING
-#endif
-
+// fill allocates nothing. This suite is not one of the concurrency suites, so it is
+// never built with ThreadSanitizer, whose runtime defines operator new itself.
 namespace {
 std::atomic<long> Allocations{0};
 thread_local bool Counting = false;
 } // namespace
 
-#ifndef AUD_FILL_NO_COUNTING
 void* operator new(std::size_t Size)
 {
     if (Counting)
@@ -42,7 +32,6 @@ void* operator new(std::size_t Size)
 }
 void operator delete(void* Memory) noexcept { std::free(Memory); }
 void operator delete(void* Memory, std::size_t) noexcept { std::free(Memory); }
-#endif
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Our decoding against FFmpeg's, an independent decoder of the same files. FFmpeg
 // computes each difference as ((2m+1)*step)>>3, which can be one larger than ours, so
 // the samples drift apart slowly; the change from one sample to the next, however,
-// must agree closely wherever neither decoder clamps. Westwood ADPCM has no such
+// differs by at most 1 wherever neither decoder clamps. Westwood ADPCM has no such
 // rounding: there both decoders must agree sample for sample.
 
 #include "ToolRunner.h"
@@ -125,7 +125,7 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
         if (!AtLimit(Mine[I]) && !AtLimit(Other[I])) {
             const int Change = Mine[I] - MinePrevious;
             const int OtherChange = Other[I] - OtherPrevious;
-            if (qAbs(Change - OtherChange) > 2)
+            if (qAbs(Change - OtherChange) > 1)
                 QFAIL(qPrintable(
                     QStringLiteral("sample %1: change %2 here, %3 in FFmpeg").arg(I).arg(Change).arg(OtherChange)));
             ++Compared;

@@ -2,8 +2,8 @@
 
 // Fill procedures and a notification recorder shared by the player suites.
 
-#include "audio/FillProc.h"
 #include "audio/Player.h"
+#include "stream/FillProc.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -361,11 +362,14 @@ private Q_SLOTS:
         QFETCH(bool, replay);
         TScript::Set("M E100");
         int FinishedCount = 0;
+        // Play's result is checked on the test thread: a failed check must not return
+        // from the completion thread's callback.
+        std::atomic<bool> Replayed{false};
         Player->SetFormat(16, 1, 22050, &TScript::Fill, [&](std::int32_t Position, bool Finished) {
             Notes.Add(Position, Finished);
             if (Finished && ++FinishedCount == 1) {
                 if (replay)
-                    QVERIFY(Player->Play(1));
+                    Replayed = Player->Play(1);
                 else
                     Player->Stop();
             }
@@ -374,6 +378,7 @@ private Q_SLOTS:
         QVERIFY(Player->Play(1));
         QVERIFY(Notes.WaitFinished(replay ? 2 : 1));
         Sim->WaitIdle();
+        QCOMPARE(Replayed.load(), replay);
         QCOMPARE(Q(Notes.Text()),
                  replay ? QByteArray("0 2048 2148 2148! 0 2048 2148 2148!") : QByteArray("0 2048 2148 2148!"));
         QCOMPARE(Q(TScript::Restarts()), replay ? QByteArray("TFTF") : QByteArray("TF"));

@@ -1,7 +1,9 @@
 // Thousands of random Play/Pause/Resume/Stop/setter calls against a simulated device that
 // finishes buffers on its own thread, with the player's invariants checked after every
-// step. Run under ThreadSanitizer it also shows that no two fills ever overlap (the fill's
-// counter below is deliberately a plain variable) and that the stop/refill handshake is
+// step, and the device's record of writes checked against the fills: every fill is
+// numbered in its buffer, and the numbers must reach the device once each and in order.
+// Run under ThreadSanitizer it also shows that no two fills ever overlap (the fill's
+// counters below are deliberately plain variables) and that the stop/refill handshake is
 // free of races and deadlocks.
 
 #include "PlayerFixtures.h"
@@ -13,8 +15,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -22,14 +26,19 @@ namespace {
 // How a stress fill ends a pass: after EndAfter calls, with frEnd, frNone or an exception.
 std::atomic<int> EndAfter{4};
 std::atomic<int> EndKind{0};
-int CallsThisPass = 0; // touched only by fills, which the player never runs at once
+// Touched only by fills, which the player never runs at once.
+int CallsThisPass = 0;
+std::uint32_t FillNumber = 0; // fills made since the start of the run
 
+// Writes the fill's number into the first bytes of its buffer, where the device's
+// record shows it (an empty write, after frNone or an exception, shows nothing).
 std::uint8_t StressFill(void* Buffer, std::int32_t& Len, bool Restart)
 {
     if (Restart)
         CallsThisPass = 0;
     ++CallsThisPass;
-    static_cast<std::uint8_t*>(Buffer)[0] = static_cast<std::uint8_t>(CallsThisPass);
+    ++FillNumber;
+    std::memcpy(Buffer, &FillNumber, sizeof FillNumber);
     if (CallsThisPass < EndAfter.load())
         return frMore;
     switch (EndKind.load()) {
@@ -42,6 +51,53 @@ std::uint8_t StressFill(void* Buffer, std::int32_t& Len, bool Restart)
         throw std::runtime_error("stress read error");
     }
 }
+
+// Follows the device's record of writes. On one device, the fills arrive one after the
+// other, each once; an empty write ends what the device receives. A device may lose its
+// last fill (a stop began during it, or its write failed), no more.
+class TWriteChecker {
+public:
+    // Checks the writes made since the previous call; an empty text when they are right.
+    std::string Check(const std::vector<TSimWaveBackend::TWrite>& Writes)
+    {
+        for (const auto& Write : Writes) {
+            ++FWrites;
+            if (Write.Device != FDevice) {
+                if (Write.Device < FDevice)
+                    return "a write reached a device closed before";
+                FDevice = Write.Device;
+                FEnded = false;
+                FLastOnDevice = 0;
+            }
+            if (FEnded)
+                return "device " + std::to_string(FDevice) + " received a write after an empty one";
+            if (Write.Bytes.empty()) {
+                FEnded = true;
+                continue;
+            }
+            std::uint32_t Number = 0;
+            std::memcpy(&Number, Write.Bytes.data(), sizeof Number);
+            if (Number <= FLastNumber)
+                return "fill " + std::to_string(Number) + " reached the device after fill "
+                    + std::to_string(FLastNumber);
+            if (FLastOnDevice != 0 && Number != FLastOnDevice + 1)
+                return "fill " + std::to_string(Number) + " followed fill " + std::to_string(FLastOnDevice)
+                    + " on one device";
+            FLastNumber = Number;
+            FLastOnDevice = Number;
+        }
+        return {};
+    }
+
+    int Writes() const { return FWrites; }
+
+private:
+    int FWrites = 0;
+    int FDevice = 0;
+    bool FEnded = false;
+    std::uint32_t FLastNumber = 0;
+    std::uint32_t FLastOnDevice = 0;
+};
 
 } // namespace
 
@@ -67,8 +123,9 @@ private Q_SLOTS:
         if (const char* Text = std::getenv("SONOREL_STRESS_STEPS"))
             Steps = std::atoi(Text);
         auto Sim = std::make_shared<TSimWaveBackend>();
-        Sim->SetRecording(false);
         InstallWaveBackend(Sim);
+        FillNumber = 0;
+        TWriteChecker Checker;
         TNotes Notes;
         std::mt19937 Random(seed);
         const auto Pick = [&](int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(Random); };
@@ -139,6 +196,8 @@ private Q_SLOTS:
                     QuietCount = Notes.Count();
                 }
                 QVERIFY(Notes.Finished() <= Plays);
+                const std::string Fault = Checker.Check(Sim->TakeWrites());
+                QVERIFY2(Fault.empty(), Fault.c_str());
             }
             Sim->SetImmediate();
             // The run did exercise both ends: playbacks started and some ended by themselves.
@@ -146,6 +205,11 @@ private Q_SLOTS:
             QVERIFY(Notes.Finished() > 0);
         }
         QCOMPARE(Sim->OpenDevices(), 0);
+        // Every fill reached the device, but for at most one per device opened.
+        const std::string Fault = Checker.Check(Sim->TakeWrites());
+        QVERIFY2(Fault.empty(), Fault.c_str());
+        QVERIFY(Checker.Writes() > Steps / 10);
+        QVERIFY(std::int64_t{FillNumber} - Checker.Writes() <= Sim->Counts().Opens);
         InstallWaveBackend(nullptr);
     }
 };

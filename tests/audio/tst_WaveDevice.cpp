@@ -1,48 +1,90 @@
-// The guarantees of the wave output layer, on the simulated device: order, reports for
-// every buffer, pause, reset, close, calls from inside the callback, header checks.
+// The guarantees of the wave output layer (the list at the top of WaveOut.h): order,
+// reports for every buffer, pause, reset, close, calls from inside the callback, header
+// and format checks. Every case runs on the simulated device; those that need no manual
+// completion run on the sound server too, so that the simulated device, on which the
+// window's suites run, keeps behaving like the real one. The sound server is the one
+// PULSE_SERVER names, or a private one started here.
 
 #include "DeviceRecorder.h"
+#include "PulseServer.h"
+#include "audio/PulseWaveBackend.h"
 #include "audio/SimWaveBackend.h"
 
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
+
 QByteArray Q(const std::string& Text) { return QByteArray::fromStdString(Text); }
+
+// Two seconds of 16-bit mono at 22050 Hz: on the sound server a buffer of this length
+// is still queued when the test looks at it.
+constexpr DWORD LongBuffer = 88200;
+
 } // namespace
 
 class TestWaveDevice : public QObject {
     Q_OBJECT
 
-    std::shared_ptr<TSimWaveBackend> Sim;
+    TPulseServer Server;
+    std::shared_ptr<TSimWaveBackend> Sim; // set while a case runs on the simulated device
 
-private Q_SLOTS:
-    void init()
+    // Installs the backend of the row; false (with the test failed) when the sound server
+    // cannot be reached.
+    bool UseBackend(const QByteArray& Backend)
     {
+        if (Backend == "pulse") {
+            // With PULSE_SERVER given (./test.sh) nothing is started: starting runs pactl,
+            // and ThreadSanitizer's runtime aborts in the child process Qt starts it in.
+            if (!qEnvironmentVariableIsSet("PULSE_SERVER") && !Server.Start()) {
+                QTest::qFail(qPrintable(Server.Error()), __FILE__, __LINE__);
+                return false;
+            }
+            InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
+            return true;
+        }
         Sim = std::make_shared<TSimWaveBackend>();
         InstallWaveBackend(Sim);
+        return true;
     }
 
+    static void BackendRows()
+    {
+        QTest::addColumn<QByteArray>("backend");
+        QTest::newRow("sim") << QByteArray("sim");
+        QTest::newRow("pulse") << QByteArray("pulse");
+    }
+
+private Q_SLOTS:
     void cleanup()
     {
         InstallWaveBackend(nullptr);
         Sim.reset();
     }
 
+    void cleanupTestCase() { Server.Stop(); }
+
     void reportsInWriteOrder_data()
     {
+        QTest::addColumn<QByteArray>("backend");
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("immediate") << QByteArray("immediate");
-        QTest::newRow("paced") << QByteArray("paced");
-        QTest::newRow("manual") << QByteArray("manual");
+        QTest::newRow("sim immediate") << QByteArray("sim") << QByteArray("immediate");
+        QTest::newRow("sim paced") << QByteArray("sim") << QByteArray("paced");
+        QTest::newRow("sim manual") << QByteArray("sim") << QByteArray("manual");
+        QTest::newRow("pulse") << QByteArray("pulse") << QByteArray("server");
     }
 
     // Every written buffer, length 0 included, is reported once, in write order, with its
     // done flag, on the layer's thread; open and close are reported around them.
     void reportsInWriteOrder()
     {
+        QFETCH(QByteArray, backend);
         QFETCH(QByteArray, mode);
+        if (!UseBackend(backend))
+            return;
         if (mode == "paced")
             Sim->SetPaced(1'000'000);
         else if (mode == "manual")
@@ -61,6 +103,8 @@ private Q_SLOTS:
         QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
         QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 done 3 done 4 close"));
         QVERIFY(!Device.OnCallerThread());
+        if (!Sim)
+            return;
         const auto Writes = Sim->Writes();
         QCOMPARE(Writes.size(), std::size_t{5});
         for (int Index = 0; Index < 5; ++Index)
@@ -68,10 +112,15 @@ private Q_SLOTS:
                      std::vector<std::uint8_t>(Lengths[Index], static_cast<std::uint8_t>(Index + 1)));
     }
 
+    void pauseHoldsBuffers_data() { reportsInWriteOrder_data(); }
+
     // Nothing finishes while paused, whatever the mode; restart goes on in order.
     void pauseHoldsBuffers()
     {
+        QFETCH(QByteArray, backend);
         QFETCH(QByteArray, mode);
+        if (!UseBackend(backend))
+            return;
         TDeviceRecorder Device;
         QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
         waveOutPause(Device.Device);
@@ -81,8 +130,13 @@ private Q_SLOTS:
             Sim->SetManual();
         QCOMPARE(Device.Write(0, 10), MMSYSERR_NOERROR);
         QCOMPARE(Device.Write(1, 10), MMSYSERR_NOERROR);
-        QVERIFY(!Sim->CompleteNext());
-        Sim->WaitIdle();
+        if (Sim) {
+            QVERIFY(!Sim->CompleteNext());
+            Sim->WaitIdle();
+        } else {
+            // The server would have played 20 bytes many times over by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
         QCOMPARE(Q(Device.Log()), QByteArray("open"));
         QCOMPARE(waveOutClose(Device.Device), WAVERR_STILLPLAYING);
         waveOutRestart(Device.Device);
@@ -95,17 +149,25 @@ private Q_SLOTS:
         QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
     }
 
-    void pauseHoldsBuffers_data() { reportsInWriteOrder_data(); }
+    void resetReportsEverything_data() { BackendRows(); }
 
     // Reset reports every queued buffer before it returns, also on a paused device.
     void resetReportsEverything()
     {
-        Sim->SetManual();
+        QFETCH(QByteArray, backend);
+        if (!UseBackend(backend))
+            return;
+        if (Sim)
+            Sim->SetManual();
         TDeviceRecorder Device;
         QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
-        for (int Index = 0; Index < 3; ++Index)
-            Device.Write(Index, 50);
-        QVERIFY(Sim->CompleteNext());
+        // The first buffer finishes; on the server the others are still playing.
+        Device.Write(0, 50);
+        Device.Write(1, Sim ? 50 : LongBuffer);
+        Device.Write(2, Sim ? 50 : LongBuffer);
+        if (Sim)
+            QVERIFY(Sim->CompleteNext());
+        QVERIFY(Device.WaitFor("done 0"));
         waveOutPause(Device.Device);
         QCOMPARE(waveOutReset(Device.Device), MMSYSERR_NOERROR);
         QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2"));
@@ -113,11 +175,17 @@ private Q_SLOTS:
         QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 close"));
     }
 
+    void callsFromInsideTheCallback_data() { BackendRows(); }
+
     // From inside the callback, reset delivers the rest inline, close and a new open work,
     // and nothing comes for the closed device afterwards.
     void callsFromInsideTheCallback()
     {
-        Sim->SetManual();
+        QFETCH(QByteArray, backend);
+        if (!UseBackend(backend))
+            return;
+        if (Sim)
+            Sim->SetManual();
         TDeviceRecorder Device;
         TDeviceRecorder Second;
         Device.Hook = [&Second](TDeviceRecorder& Self, UINT Msg, WAVEHDR* Header) {
@@ -129,30 +197,42 @@ private Q_SLOTS:
             }
         };
         QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
-        for (int Index = 0; Index < 3; ++Index)
-            Device.Write(Index, 50);
-        QVERIFY(Sim->CompleteNext());
+        Device.Write(0, 50);
+        Device.Write(1, Sim ? 50 : LongBuffer);
+        Device.Write(2, Sim ? 50 : LongBuffer);
+        if (Sim)
+            QVERIFY(Sim->CompleteNext());
         QVERIFY(Device.WaitFor("close"));
-        Sim->WaitIdle();
+        if (Sim)
+            Sim->WaitIdle();
         QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 close"));
-        QCOMPARE(Sim->OpenDevices(), 1);
-        QVERIFY(Sim->CompleteNext());
+        if (Sim) {
+            QCOMPARE(Sim->OpenDevices(), 1);
+            QVERIFY(Sim->CompleteNext());
+        }
         QVERIFY(Second.WaitFor("done 0"));
         QCOMPARE(waveOutClose(Second.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 close"));
     }
+
+    void headerChecks_data() { BackendRows(); }
 
     // Header and handle checks: unprepared writes and double writes are refused, unprepare
     // is harmless on a header never prepared and refused while it is queued.
     void headerChecks()
     {
-        Sim->SetManual();
+        QFETCH(QByteArray, backend);
+        if (!UseBackend(backend))
+            return;
+        if (Sim)
+            Sim->SetManual();
         TDeviceRecorder Device;
         QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
         WAVEHDR Loose{};
         QCOMPARE(waveOutWrite(Device.Device, &Loose, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
         QCOMPARE(waveOutUnprepareHeader(Device.Device, &Loose, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
         QCOMPARE(waveOutPrepareHeader(Device.Device, &Loose, sizeof(WAVEHDR) - 1), MMSYSERR_INVALPARAM);
-        QCOMPARE(Device.Write(0, 10), MMSYSERR_NOERROR);
+        QCOMPARE(Device.Write(0, Sim ? 10 : LongBuffer), MMSYSERR_NOERROR);
         QCOMPARE(waveOutWrite(Device.Device, &Device.Headers[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
         QCOMPARE(waveOutUnprepareHeader(Device.Device, &Device.Headers[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
         waveOutReset(Device.Device);
@@ -164,24 +244,33 @@ private Q_SLOTS:
 
     void formats_data()
     {
+        QTest::addColumn<QByteArray>("backend");
         QTest::addColumn<int>("bits");
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("rate");
         QTest::addColumn<uint>("result");
-        QTest::newRow("16-bit mono") << 16 << 1 << 22050 << uint(MMSYSERR_NOERROR);
-        QTest::newRow("8-bit stereo") << 8 << 2 << 44100 << uint(MMSYSERR_NOERROR);
-        QTest::newRow("12-bit") << 12 << 1 << 22050 << uint(WAVERR_BADFORMAT);
-        QTest::newRow("no channels") << 16 << 0 << 22050 << uint(WAVERR_BADFORMAT);
-        QTest::newRow("rate 0") << 16 << 1 << 0 << uint(WAVERR_BADFORMAT);
+        for (const QByteArray& Backend : {QByteArray("sim"), QByteArray("pulse")}) {
+            const auto Row = [&Backend](const char* Name) -> QTestData& {
+                return QTest::addRow("%s %s", Backend.constData(), Name) << Backend;
+            };
+            Row("16-bit mono") << 16 << 1 << 22050 << uint(MMSYSERR_NOERROR);
+            Row("8-bit stereo") << 8 << 2 << 44100 << uint(MMSYSERR_NOERROR);
+            Row("12-bit") << 12 << 1 << 22050 << uint(WAVERR_BADFORMAT);
+            Row("no channels") << 16 << 0 << 22050 << uint(WAVERR_BADFORMAT);
+            Row("rate 0") << 16 << 1 << 0 << uint(WAVERR_BADFORMAT);
+        }
     }
 
     // A format the device cannot play is refused at open.
     void formats()
     {
+        QFETCH(QByteArray, backend);
         QFETCH(int, bits);
         QFETCH(int, channels);
         QFETCH(int, rate);
         QFETCH(uint, result);
+        if (!UseBackend(backend))
+            return;
         TDeviceRecorder Device;
         QCOMPARE(uint(Device.Open(static_cast<WORD>(bits), static_cast<WORD>(channels), static_cast<DWORD>(rate))),
                  result);
