@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aud/AudHeader.h"
+#include "stream/OutputFormat.h"
 
 #include <cstdint>
 
@@ -19,7 +20,7 @@ enum class TAudCodec : std::uint8_t {
 inline constexpr int MinPlaybackRate = 1000;
 inline constexpr int MaxPlaybackRate = 65535;
 // The rate of a header whose own rate is outside the range above.
-inline constexpr int FallbackRate = 22050;
+inline constexpr int FallbackRate = OutputRate;
 
 struct TAudFormat {
     TAudCodec Codec = TAudCodec::ImaAdpcm;
