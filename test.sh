@@ -5,29 +5,23 @@
 #                 and the decoder's fuzzer for 60 seconds
 #   build-tsan/   clang with ThreadSanitizer, the player's concurrency suites
 # A private PulseAudio server (null sink, 22050 Hz mono) serves the tests that play
-# through the real sound server; it is stopped again at the end.
+# through the real sound server (scripts/lib/private-session.sh); whatever was started
+# is stopped again at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 jobs=$(nproc)
-runtime=$(mktemp -d /tmp/sonorel-test.XXXXXX)
-cleanup() {
-  scripts/pulse-server.sh stop "$runtime/pulse" || true
-  rm -rf "$runtime"
-}
-trap cleanup EXIT
-
-PULSE_SERVER=$(scripts/pulse-server.sh start "$runtime/pulse")
-export PULSE_SERVER
-export SONOREL_TEST_PULSE=1
+source scripts/lib/private-session.sh
+session_begin test
+runtime=$SESSION_DIR
 # Widget tests draw offscreen; options go to a throw-away machine-wide directory.
 export QT_QPA_PLATFORM=offscreen
-export XDG_CONFIG_DIRS="$runtime/xdg"
-export XDG_RUNTIME_DIR="$runtime"
-mkdir -p "$XDG_CONFIG_DIRS"
+session_private_options
+# The suites labelled "pulse" play through this server; the others ignore it.
+session_start_sound_server pulse
 
 summary=()
 passed=0
@@ -72,9 +66,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSONOREL_SANITIZE=thread -DSONOREL_GUI=OFF -DSONOREL_BENCH=OFF >/dev/null
-mapfile -t tsan_targets < <(cd "$root/build-tsan" && ctest -N -L concurrency |
-  sed -nE 's/^ *Test +#[0-9]+: +([A-Za-z0-9_]+).*/\1/p')
-cmake --build "$root/build-tsan" -j "$jobs" --target "${tsan_targets[@]}"
+cmake --build "$root/build-tsan" -j "$jobs" --target concurrency_suites
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build-tsan -L concurrency
 
 echo

@@ -1,7 +1,6 @@
 #include "app/ProgramObjects.h"
 
 #include "app/Unit2.h"
-#include "audio/Player.h"
 #include "dialogs/About.h"
 #include "dialogs/FileInfoUnit.h"
 
@@ -22,12 +21,8 @@ void CreateForms(const QStringList& Arguments)
 
 void AfterMessageLoop()
 {
-    if (Player != nullptr)
-        Player->Stop();
     if (Mainform != nullptr)
-        Mainform->AudFile.Close();
-    delete Player;
-    Player = nullptr;
+        Mainform->DestroyPlayer();
 }
 
 void DestroyForms()

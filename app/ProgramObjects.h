@@ -11,17 +11,18 @@ class TPlayer;
 extern TMainform* Mainform;
 extern TAboutBox* AboutBox;
 extern TFileInfoForm* FileInfoForm;
-// Made by the main window when it is first shown, destroyed after the message loop.
+// Made by the main window when it is first shown, destroyed after the message loop; its
+// whole life is in Unit2Player.cpp.
 extern TPlayer* Player;
 // Ends the program when playback finishes by itself: set for a file named on the
-// command line, cleared as soon as the user takes over (see Transport.cpp).
+// command line, cleared as soon as the user takes over (see Unit2Transport.cpp).
 extern bool CloseWhenDone;
 
 // Start-up: the three windows in their order (main window, About box, File information).
 // Arguments are the command-line arguments without the program's name.
 void CreateForms(const QStringList& Arguments);
 
-// After the message loop: stop the player, close the sound file, destroy the player.
+// After the message loop: the Player's end (TMainform::DestroyPlayer).
 void AfterMessageLoop();
 
 // Destroys the three windows (the program's end, and between test cases).

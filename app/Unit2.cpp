@@ -1,9 +1,16 @@
-// The main window as built: menu, progress display, tool bar, status bar, open dialog.
+// The main window as built (menu, progress display, tool bar, status bar, open dialog)
+// and its life: the first show reads the stored options, makes the Player and plays a
+// file named on the command line; the close stores the options again.
 #include "app/Unit2.h"
 
-#include "aud/AudFill.h"
+#include "app/CommandLine.h"
+#include "app/MessageBox.h"
+#include "app/ProgramObjects.h"
+#include "app/Settings.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
@@ -11,6 +18,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
@@ -63,11 +71,10 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     adjustSize();
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
         move(Screen->availableGeometry().center() - rect().center());
-
-    AudFillSetFile(&AudFile);
 }
 
-TMainform::~TMainform() { AudFillSetFile(nullptr); }
+// The Player reads this window's sound file: it cannot outlive the window.
+TMainform::~TMainform() { DestroyPlayer(); }
 
 void TMainform::BuildMenu()
 {
@@ -174,8 +181,79 @@ void TMainform::BuildStatusBar()
     setStatusBar(StatusBar1);
 }
 
-void TMainform::SetPlayBtnGlyph(int Glyph)
+void TMainform::showEvent(QShowEvent* Event)
 {
-    FPlayBtnGlyph = Glyph;
-    PlayBtn->setIcon(ImageList1[Glyph]);
+    QMainWindow::showEvent(Event);
+    if (FShowSeen)
+        return;
+    FShowSeen = true;
+    // FormShow may show message boxes and start playing: let the window appear first
+    // and run it from the message loop.
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(this); }, Qt::QueuedConnection);
+}
+
+void TMainform::closeEvent(QCloseEvent* Event)
+{
+    if (!FClosed)
+        FormClose(this);
+    FClosed = true;
+    // Nothing the player reports from here on is shown any more; the player itself is
+    // stopped after the message loop (DestroyPlayer).
+    ++FPlayback;
+    QMainWindow::closeEvent(Event);
+}
+
+void TMainform::FormShow(QObject* /*Sender*/)
+{
+    // Runs once; never after the window has been closed, which a close before the first
+    // show brings about.
+    if (FFormShown || FClosed)
+        return;
+    FFormShown = true;
+
+    Repeat1->setChecked(ReadOption(QStringLiteral("Repeat")));
+    Rewind1->setChecked(ReadOption(QStringLiteral("Rewind")));
+    CreatePlayer();
+
+    if (FArguments.isEmpty())
+        return;
+    const QString Name = CommandLineFileName(FArguments, QCoreApplication::applicationDirPath());
+    CloseWhenDone = true;
+    if (LoadFile(Name))
+        PlayBtnClick(this); // the window as sender keeps CloseWhenDone set
+}
+
+// A stored option that cannot be read is reported and taken as off, so the window
+// still starts.
+bool TMainform::ReadOption(const QString& Name)
+{
+    try {
+        return ReadSetting(Name, false);
+    } catch (const ERegistryException& Error) {
+        ShowMessage(this, QString::fromStdString(Error.what()));
+        return false;
+    }
+}
+
+void TMainform::FormClose(QObject* /*Sender*/)
+{
+    // Before FormShow the check marks were never read from the store: writing them would
+    // overwrite the user's options with two blanks.
+    if (!FFormShown)
+        return;
+    // Both values are attempted even when the first fails; the user hears of a failure
+    // once, and the window closes all the same.
+    QStringList Errors;
+    const std::pair<QString, bool> Options[]
+        = {{QStringLiteral("Repeat"), Repeat1->isChecked()}, {QStringLiteral("Rewind"), Rewind1->isChecked()}};
+    for (const auto& [Name, Option] : Options) {
+        try {
+            WriteSetting(Name, Option);
+        } catch (const ERegistryException& Error) {
+            Errors << QString::fromStdString(Error.what());
+        }
+    }
+    if (!Errors.isEmpty())
+        ShowMessage(this, Errors.join(u'\n'));
 }

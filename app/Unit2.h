@@ -24,6 +24,20 @@ class QToolButton;
 // status bar of three panels (position, length, file name). It owns the open sound
 // file and its header and drives the program's single Player.
 //
+// The class is written in one file per topic, each named after this unit, and the
+// calls between them point one way only, downwards in this list:
+//   Unit2.cpp          the window as built and its life: FormShow, FormClose. It wires
+//                      every control to its handler below.
+//   Unit2Menu.cpp      Exit, the About box, File information.
+//   Unit2Loading.cpp   the open dialog and LoadFile.
+//   Unit2Transport.cpp Play, Pause, Resume, Stop, the player's notifications, the end
+//                      of play; the threads and playback numbers are explained there.
+//   Unit2Player.cpp    the Player's whole life and StopPlayback; calls none of the
+//                      others.
+// Loading uses the transport's SetPlayBtnGlyph; menu, loading and transport stop
+// playback through Unit2Player.cpp. Exit and the end of play close the window with
+// QWidget::close(), which reaches FormClose as an event, not as a call.
+//
 // The handlers carry the names of the events they answer; each takes the object that
 // raised the event, so that the window can tell a click on Play from its own Play
 // action for a file named on the command line.
@@ -69,23 +83,33 @@ public:
     // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
     int PlayBtnGlyph() const { return FPlayBtnGlyph; }
 
-    // Start-up and shut-down (Mainform.cpp).
+    // Start-up and shut-down (Unit2.cpp).
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
+
+    // Menu (Unit2Menu.cpp).
     void Exit1Click(QObject* Sender);
     void Info1Click(QObject* Sender);
     void Information1Click(QObject* Sender);
 
-    // Loading (Loading.cpp).
+    // Loading (Unit2Loading.cpp).
     void Openfile1Click(QObject* Sender);
     void EjectBtnClick(QObject* Sender);
-    void LoadFile(const QString& Path);
+    // Releases the current file and loads the one at Path. Returns whether it was
+    // accepted (the window then shows it, ready to play); otherwise the window still
+    // shows the previous file, with Play and Stop disabled.
+    bool LoadFile(const QString& Path);
 
-    // Transport (Transport.cpp).
+    // Transport (Unit2Transport.cpp).
     void PlayBtnClick(QObject* Sender);
     void StopBtnClick(QObject* Sender);
     // Called by the player on whatever thread raises the notification.
     void PlayerNotify(std::int32_t Position, bool Finished);
+
+    // The Player's end (Unit2Player.cpp): stops it, closes and unwires the sound file,
+    // destroys it. After the message loop, and by the window's destructor; a second
+    // call does nothing harmful.
+    void DestroyPlayer();
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -98,14 +122,18 @@ private:
     void BuildStatusBar();
     QToolButton* AddToolButton(int X, int Glyph, bool Enabled);
     void AddToolSeparator(int X);
-    void SetPlayBtnGlyph(int Glyph);
     bool ReadOption(const QString& Name);
 
-    // Playback numbers (Transport.cpp).
-    void StopPlayback();
+    // Transport (Unit2Transport.cpp).
+    void SetPlayBtnGlyph(int Glyph);
     void ConfigurePlayer();
     bool StartPlayer();
     void ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished);
+
+    // The Player's life (Unit2Player.cpp). StopPlayback ends the current playback and
+    // takes a new playback number.
+    void CreatePlayer();
+    void StopPlayback();
 
     QStringList FArguments;
     QString FLastFileName;

@@ -1,19 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Sonorel needs to build, test and run, when they are
-# missing and we may (root). Quiet when everything is there already.
+# Installs the Debian packages Sonorel needs, when they are missing and we may (root).
+# Quiet when everything is there already.
+#
+#   scripts/install-deps.sh run    build Sonorel in Release and play a file (./run.sh)
+#   scripts/install-deps.sh test   also build and run every test suite, the benchmarks and
+#                                  the screenshot scripts (./test.sh)
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpulse-dev
-  libbenchmark-dev
-  # tests, benchmarks and screenshots
-  pulseaudio pulseaudio-utils ffmpeg sox xvfb xauth imagemagick
-  desktop-file-utils shared-mime-info time
-  # fonts for readable screenshots and offscreen rendering
+run_packages=(
+  # building the program
+  cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev
+  # the icon is an SVG file: Qt's SVG icon engine
+  libqt6svg6
+  # a private sound server where none answers (pulseaudio; pactl asks whether one does)
+  pulseaudio pulseaudio-utils
+  # a private X server where there is no display
+  xvfb
+  # the window's text; the dialogs ask for Liberation Sans
   fonts-dejavu-core fonts-liberation
 )
+
+test_packages=(
+  # sanitizer builds (clang's runtimes: ASan, UBSan, TSan, libFuzzer) and benchmarks
+  clang libclang-rt-14-dev libbenchmark-dev
+  # the reference decoder the decoder is compared with; ffplay for bench/app
+  ffmpeg
+  # the installation test (desktop-file-validate, update-mime-database)
+  desktop-file-utils shared-mime-info
+  # the check that the committed pictures are what resources/make-resources.py draws
+  python3
+  # the screenshot scripts: xwininfo finds the window, ImageMagick's import grabs it
+  x11-utils imagemagick
+  # GNU time for the benchmark scripts' peak memory and CPU time
+  time
+  # PipeWire with its PulseAudio interface: a private PipeWire server beside the
+  # PulseAudio one for the suites that play through a sound server
+  pipewire pipewire-pulse wireplumber pipewire-bin
+)
+
+case "${1:-}" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+  echo "usage: $0 run|test" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

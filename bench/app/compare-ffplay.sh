@@ -30,16 +30,12 @@ if [ -z "$long" ]; then
   [ -n "$long" ] || long="$root/resources/demo/demo.aud"
 fi
 
-runtime=$(mktemp -d /tmp/sonorel-bench.XXXXXX)
-cleanup() {
-  scripts/pulse-server.sh stop "$runtime/pulse" || true
-  rm -rf "$runtime"
-}
-trap cleanup EXIT
-PULSE_SERVER=$(scripts/pulse-server.sh start "$runtime/pulse")
-export PULSE_SERVER XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_DIRS="$runtime/xdg"
+source scripts/lib/private-session.sh
+session_begin bench
+runtime=$SESSION_DIR
+session_start_sound_server pulse
+session_private_options
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=pulseaudio
-mkdir -p "$XDG_CONFIG_DIRS"
 
 # 22050 Hz, no data, no output, flags 2, compression 99.
 header_only="$runtime/header-only.aud"

@@ -5,6 +5,8 @@
 //   AudFill:     whole fills from a file in the page cache, gathering included: IMA
 //                ADPCM mono and stereo, and Westwood ADPCM.
 
+#include "AudBuilder.h"
+
 #include "aud/AdpcmDecoder.h"
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
@@ -72,16 +74,7 @@ std::string MakeFile()
     const int Handle = mkstemp(Path);
     if (Handle < 0)
         std::abort();
-    std::minstd_rand Random(2);
-    std::vector<std::uint8_t> Bytes(12, 0);
-    Bytes[10] = 2;
-    Bytes[11] = 99;
-    for (int Chunk = 0; Chunk < 22050 * 60 / 1024; ++Chunk) {
-        const std::uint8_t Head[8] = {0x00, 0x02, 0x00, 0x08, 0xAF, 0xDE, 0, 0};
-        Bytes.insert(Bytes.end(), Head, Head + 8);
-        for (int I = 0; I < 512; ++I)
-            Bytes.push_back(static_cast<std::uint8_t>(Random()));
-    }
+    const std::string Bytes = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(22050 * 60 / 1024), .Seed = 2}).Bytes;
     if (write(Handle, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()))
         std::abort();
     close(Handle);

@@ -14,16 +14,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target bench_player_cost -j2 >/dev/null
 
-if [ -z "${PULSE_SERVER:-}" ]; then
-  runtime=$(mktemp -d /tmp/sonorel-bench.XXXXXX)
-  cleanup() {
-    "$root/scripts/pulse-server.sh" stop "$runtime/pulse" || true
-    rm -rf "$runtime"
-  }
-  trap cleanup EXIT
-  PULSE_SERVER=$("$root/scripts/pulse-server.sh" start "$runtime/pulse")
-  export PULSE_SERVER
-fi
+source "$root/scripts/lib/private-session.sh"
+session_begin bench
+[ -n "${PULSE_SERVER:-}" ] || session_start_sound_server pulse
 
 /usr/bin/time -f "time(1)          %U s user + %S s system over %e s wall" \
   "$build/bench/audio/bench_player_cost" "$seconds"

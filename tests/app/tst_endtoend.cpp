@@ -1,8 +1,9 @@
 // The program as a user starts it, on the real sound server: "sonorel FILE" on the
 // offscreen platform plays the file to its end and exits by itself, and what reached
 // the sink is the decoded file, sample for sample.
-#include "AppTestSupport.h"
+#include "ProgramRun.h"
 #include "PulseServer.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,8 @@ const QString Decoder = QStringLiteral(SONOREL_BINARY_DIR "/tools/sonorel-decode
 // The samples the player is to play: sonorel-decode runs the decoder as the player does.
 QByteArray Decoded(const QString& Path)
 {
-    QProcess Decode;
-    Decode.start(Decoder, {Path});
-    if (!Decode.waitForFinished(30000) || Decode.exitCode() != 0)
-        return {};
-    return Decode.readAllStandardOutput();
+    const TProgramRun Run = RunProgram(Decoder, {Path});
+    return Run.Finished && Run.ExitCode == 0 ? Run.Out : QByteArray();
 }
 
 bool AllSilent(const QByteArray& Bytes)
@@ -137,9 +135,10 @@ void TestEndToEnd::playsFileAndExits()
 void TestEndToEnd::repeatKeepsRunning()
 {
     QDir().mkpath(FConfig->path() + QStringLiteral("/Tarnwick"));
-    WriteFile(IniPath(), "[General]\nRepeat=1\nRewind=0\n");
+    QVERIFY(WriteFile(IniPath(), "[General]\nRepeat=1\nRewind=0\n"));
     // A tenth of a second of sound, repeated for ever.
-    const QString Short = WriteFile(FFiles.filePath(QStringLiteral("short.aud")), AudBytes({.FullChunks = 2}));
+    const QString Short = FFiles.filePath(QStringLiteral("short.aud"));
+    QVERIFY(WriteFile(Short, AudBytes({.Chunks = AudBuilder::FullChunks(2)})));
     QProcess Sonorel;
     StartProgram(Sonorel, Short);
     QVERIFY(!Sonorel.waitForFinished(3000));

@@ -1,8 +1,9 @@
 // The main window on the simulated sound device (SONOREL_AUDIO=sim, buffers finished by
 // hand): its parts, loading, the transport states, the end of play with its options and
 // CloseWhenDone, the stale notifications, and the stored options.
-#include "AppTestSupport.h"
+#include "ModalAnswerer.h"
 #include "OptionsFile.h"
+#include "TestFiles.h"
 
 #include "app/ProgramObjects.h"
 #include "app/TimeText.h"
@@ -32,7 +33,7 @@ namespace {
 
 // 100 full chunks and a last one of 100 packed bytes: seven buffers of output, so the
 // ring is refilled while it plays.
-const TAudFixture LongFile{.FullChunks = 100, .LastChunkBytes = 100};
+const AudBuilder::TLayout LongFile{.Chunks = AudBuilder::FullChunks(100, 100)};
 constexpr std::int32_t LongFileOutput = 100 * 2048 + 400;
 
 TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
@@ -74,8 +75,9 @@ private Q_SLOTS:
     // After the first show without a file: nothing loaded, the options as stored.
     void stateAfterStart_data();
     void stateAfterStart();
-    // What a load leaves behind: set up for an accepted file; otherwise Play and Stop
-    // disabled and the previous file still shown, with a message only for a refused one.
+    // What a load returns and leaves behind: set up for an accepted file; otherwise Play
+    // and Stop disabled and the previous file still shown, with a message only for a
+    // refused one.
     void loadOutcomes_data();
     void loadOutcomes();
     // A read error on the header is shown and ends the load.
@@ -128,7 +130,7 @@ private Q_SLOTS:
 private:
     void Start(const QStringList& Arguments = {});
     void Restart(const QStringList& Arguments = {});
-    QString Fixture(const QString& Name, const TAudFixture& Layout);
+    QString Fixture(const QString& Name, const AudBuilder::TLayout& Layout);
     void LoadAndPlay(const QString& Path);
 
     TOptionsFile FOptions;
@@ -178,14 +180,17 @@ void TestMainform::Restart(const QStringList& Arguments)
     Start(Arguments);
 }
 
-QString TestMainform::Fixture(const QString& Name, const TAudFixture& Layout)
+QString TestMainform::Fixture(const QString& Name, const AudBuilder::TLayout& Layout)
 {
-    return WriteFile(FFiles.filePath(Name), AudBytes(Layout));
+    const QString Path = FFiles.filePath(Name);
+    if (!WriteFile(Path, AudBytes(Layout)))
+        QTest::qFail(qPrintable(QStringLiteral("cannot write ") + Path), __FILE__, __LINE__);
+    return Path;
 }
 
 void TestMainform::LoadAndPlay(const QString& Path)
 {
-    Mainform->LoadFile(Path);
+    QVERIFY(Mainform->LoadFile(Path));
     QVERIFY(Mainform->PlayBtn->isEnabled());
     Mainform->PlayBtnClick(Mainform->PlayBtn);
     QVERIFY(Player->Active());
@@ -315,23 +320,25 @@ void TestMainform::stateAfterStart()
 void TestMainform::loadOutcomes_data()
 {
     QTest::addColumn<QByteArray>("Bytes"); // null: the file does not exist
-    QTest::addColumn<bool>("Accepted");
+    QTest::addColumn<bool>("Accepted");    // what LoadFile returns; Play is enabled exactly then
     QTest::addColumn<QString>("Message");
     QTest::addColumn<QString>("Length"); // Panels[1] of an accepted file
     const QString Silent;
     QTest::newRow("compression 99 whatever the flags (3: stereo)")
-        << AudBytes({.OutputSize = 66150, .Flags = 3, .FullChunks = 2}) << true << Silent << QStringLiteral("00:00,75");
+        << AudBytes({.OutputSize = 66150, .Flags = 3, .Chunks = AudBuilder::FullChunks(2)}) << true << Silent
+        << QStringLiteral("00:00,75");
     QTest::newRow("flags 2 whatever the compression")
-        << AudBytes({.OutputSize = 88199, .Flags = 2, .Compression = 1, .FullChunks = 1}) << true << Silent
-        << QStringLiteral("00:01,99");
+        << AudBytes({.OutputSize = 88199, .Flags = 2, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
+        << Silent << QStringLiteral("00:01,99");
     QTest::newRow("compression 1: Westwood ADPCM")
-        << AudBytes({.OutputSize = 22050, .Flags = 0, .Compression = 1, .FullChunks = 1}) << true << Silent
-        << QStringLiteral("00:01,00");
+        << AudBytes({.OutputSize = 22050, .Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
+        << Silent << QStringLiteral("00:01,00");
     QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent << QStringLiteral("00:00,00");
     QTest::newRow("output size of 2 GiB or more")
-        << AudBytes({.OutputSize = -1, .FullChunks = 1}) << true << Silent << QStringLiteral("00:00,04");
-    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 0, .FullChunks = 1}) << false
-                                    << QStringLiteral("Unknown AUD format!") << QString();
+        << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent
+        << QStringLiteral("00:00,00");
+    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
+                                    << false << QStringLiteral("Unknown AUD format!") << QString();
     QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << Silent << QString();
     QTest::newRow("empty file") << QByteArray("") << false << Silent << QString();
     QTest::newRow("missing file") << QByteArray() << false << Silent << QString();
@@ -344,16 +351,17 @@ void TestMainform::loadOutcomes()
     QFETCH(QString, Message);
     Start();
     TMainform& Form = *Mainform;
-    const QString First = Fixture(QStringLiteral("first.aud"), {.Frequency = 11025, .FullChunks = 3});
-    Form.LoadFile(First);
+    const QString First
+        = Fixture(QStringLiteral("first.aud"), {.Frequency = 11025, .Chunks = AudBuilder::FullChunks(3)});
+    QVERIFY(Form.LoadFile(First));
     QVERIFY(Form.PlayBtn->isEnabled());
     const QString FirstLength = Form.Panels[1]->text();
 
     const QString Path = FFiles.filePath(QStringLiteral("second.aud"));
     QFile::remove(Path);
     if (!Bytes.isNull())
-        WriteFile(Path, Bytes);
-    Form.LoadFile(Path);
+        QVERIFY(WriteFile(Path, Bytes));
+    QCOMPARE(Form.LoadFile(Path), Accepted);
 
     QCOMPARE(FAnswerer->Texts, Message.isEmpty() ? QStringList() : QStringList{Message});
     if (!Message.isEmpty()) {
@@ -381,7 +389,7 @@ void TestMainform::loadOutcomes()
     }
     // Loading the same file again succeeds like the first time.
     if (Accepted) {
-        Form.LoadFile(Path);
+        QVERIFY(Form.LoadFile(Path));
         QVERIFY(Form.PlayBtn->isEnabled());
     }
 }
@@ -390,7 +398,7 @@ void TestMainform::loadHeaderReadError()
 {
     Start();
     // A directory opens for reading on Linux, but reading it fails.
-    Mainform->LoadFile(FFiles.path());
+    QVERIFY(!Mainform->LoadFile(FFiles.path()));
     QCOMPARE(FAnswerer->Texts.size(), 1);
     QVERIFY(!FAnswerer->Texts[0].isEmpty());
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
@@ -416,7 +424,7 @@ void TestMainform::loadDuringPlayback()
         Mainform->PlayBtnClick(Mainform->PlayBtn);
         QVERIFY(Player->Paused());
     }
-    Mainform->LoadFile(Fixture(QStringLiteral("other.aud"), {.FullChunks = 20}));
+    Mainform->LoadFile(Fixture(QStringLiteral("other.aud"), {.Chunks = AudBuilder::FullChunks(20)}));
     Settle(); // the progress of the old sound is not shown any more
     QVERIFY(!Player->Active());
     QVERIFY(!Player->Paused());
@@ -432,7 +440,7 @@ void TestMainform::loadDuringPlayback()
 void TestMainform::openDialog()
 {
     Start();
-    const QString Path = Fixture(QStringLiteral("chosen.aud"), {.FullChunks = 2});
+    const QString Path = Fixture(QStringLiteral("chosen.aud"), {.Chunks = AudBuilder::FullChunks(2)});
     QStringList Offered;
     QString Title;
     QStringList Filters;
@@ -574,15 +582,17 @@ void TestMainform::playsAtTheFilesRate_data()
     QTest::addColumn<QString>("Length");
     // 20 chunks: 40960 bytes of 16-bit output, or 40960 8-bit samples of Westwood ADPCM.
     QTest::newRow("IMA ADPCM, 22050 Hz mono, as ever")
-        << AudBytes({.FullChunks = 20}) << 22050 << 1 << QStringLiteral("00:00,92");
-    QTest::newRow("IMA ADPCM, 11025 Hz mono")
-        << AudBytes({.Frequency = 11025, .FullChunks = 20}) << 11025 << 1 << QStringLiteral("00:01,85");
+        << AudBytes({.Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
+    QTest::newRow("IMA ADPCM, 11025 Hz mono") << AudBytes({.Frequency = 11025, .Chunks = AudBuilder::FullChunks(20)})
+                                              << 11025 << 1 << QStringLiteral("00:01,85");
     QTest::newRow("IMA ADPCM, 44100 Hz stereo")
-        << AudBytes({.Frequency = 44100, .Flags = 3, .FullChunks = 20}) << 44100 << 2 << QStringLiteral("00:00,23");
+        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = AudBuilder::FullChunks(20)}) << 44100 << 2
+        << QStringLiteral("00:00,23");
     QTest::newRow("Westwood ADPCM, 22050 Hz")
-        << AudBytes({.Flags = 0, .Compression = 1, .FullChunks = 20}) << 22050 << 1 << QStringLiteral("00:01,85");
+        << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1
+        << QStringLiteral("00:01,85");
     QTest::newRow("rate 0 plays at 22050 Hz")
-        << AudBytes({.Frequency = 0, .FullChunks = 20}) << 22050 << 1 << QStringLiteral("00:00,92");
+        << AudBytes({.Frequency = 0, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
 }
 
 void TestMainform::playsAtTheFilesRate()
@@ -593,7 +603,9 @@ void TestMainform::playsAtTheFilesRate()
     QFETCH(QString, Length);
     Start();
     TMainform& Form = *Mainform;
-    LoadAndPlay(WriteFile(FFiles.filePath(QStringLiteral("rate.aud")), Bytes));
+    const QString Path = FFiles.filePath(QStringLiteral("rate.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
+    LoadAndPlay(Path);
     QCOMPARE(Form.Panels[1]->text(), Length);
     QCOMPARE(Form.TrackBar1->maximum(), 40960);
 
@@ -822,7 +834,7 @@ void TestMainform::commandLineFileNotPlayed_data()
     QTest::addColumn<QStringList>("Messages");
     QTest::newRow("missing") << QByteArray() << QStringList();
     QTest::newRow("too short") << QByteArray("AUD") << QStringList();
-    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 0, .FullChunks = 1})
+    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
                              << QStringList{QStringLiteral("Unknown AUD format!")};
 }
 
@@ -833,7 +845,7 @@ void TestMainform::commandLineFileNotPlayed()
     const QString Path = FFiles.filePath(QStringLiteral("unplayable.aud"));
     QFile::remove(Path);
     if (!Bytes.isNull())
-        WriteFile(Path, Bytes);
+        QVERIFY(WriteFile(Path, Bytes));
     Start({Path});
     QCOMPARE(FAnswerer->Texts, Messages);
     QVERIFY(!Player->Active());

@@ -1,3 +1,5 @@
+#include "PcmSamples.h"
+
 #include "aud/AdpcmDecoder.h"
 
 #include <QTest>
@@ -7,19 +9,6 @@
 
 Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
 Q_DECLARE_METATYPE(std::vector<std::int16_t>)
-
-namespace {
-
-std::vector<std::int16_t> Samples(const QByteArray& Bytes)
-{
-    std::vector<std::int16_t> Result;
-    for (qsizetype I = 0; I + 1 < Bytes.size(); I += 2)
-        Result.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(Bytes[I])
-                                                   | (static_cast<std::uint8_t>(Bytes[I + 1]) << 8)));
-    return Result;
-}
-
-} // namespace
 
 class TestAdpcmDecoder : public QObject {
     Q_OBJECT
@@ -82,7 +71,7 @@ void TestAdpcmDecoder::DecodesKnownRuns()
     QByteArray Out(static_cast<qsizetype>(2 * Codes.size()), '\x55');
     AdpcmDecode(Codes.data(), Codes.size(), Out.data(), State);
 
-    QCOMPARE(Samples(Out), Expected);
+    QCOMPARE(PcmSamples(Out), Expected);
     QCOMPARE(State.Predictor, Expected.back());
     QCOMPARE(State.StepIndex, EndStepIndex);
 }
@@ -123,7 +112,7 @@ void TestAdpcmDecoder::SaturatesAndHolds()
     TAdpcmState State;
     AdpcmDecode(Codes.data(), Codes.size(), Out.data(), State);
 
-    const std::vector<std::int16_t> Decoded = Samples(Out);
+    const std::vector<std::int16_t> Decoded = PcmSamples(Out);
     QVERIFY(Decoded[9] != Limit); // still on the way after 10 codes
     QCOMPARE(Decoded[10], Limit); // there by the 11th
     for (std::size_t I = 11; I < Decoded.size(); ++I)
@@ -195,7 +184,7 @@ void TestAdpcmDecoder::StereoIsTwoMonoStreams()
     for (int Start = 0; Start < Count; Start += Piece)
         AdpcmDecodeStereo(Codes.data() + Start, static_cast<std::size_t>(std::min(Piece, Count - Start)),
                           Out.data() + 2 * Start, States);
-    QCOMPARE(Samples(Out), Expected);
+    QCOMPARE(PcmSamples(Out), Expected);
 }
 
 QTEST_APPLESS_MAIN(TestAdpcmDecoder)

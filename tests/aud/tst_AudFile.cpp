@@ -1,4 +1,4 @@
-#include "AudFixture.h"
+#include "TestFiles.h"
 
 #include "aud/AudFile.h"
 #include "aud/InOutError.h"
@@ -37,7 +37,7 @@ void TestAudFile::initTestCase()
 {
     QVERIFY(FDir.isValid());
     FPath = FDir.filePath(QStringLiteral("ten.bin"));
-    QVERIFY(AudFixture::WriteFile(FPath, QByteArrayLiteral("0123456789")));
+    QVERIFY(WriteFile(FPath, QByteArrayLiteral("0123456789")));
 }
 
 void TestAudFile::OpenFailsQuietly()
@@ -66,7 +66,7 @@ void TestAudFile::ReadsInPieces()
     for (qsizetype I = 0; I < Contents.size(); ++I)
         Contents[I] = static_cast<char>((I * 7 + I / 251) & 0xFF);
     const QString Path = FDir.filePath(QStringLiteral("pieces.bin"));
-    QVERIFY(AudFixture::WriteFile(Path, Contents));
+    QVERIFY(WriteFile(Path, Contents));
 
     TAudFile File;
     QVERIFY(File.Open(Path.toStdString()));
@@ -91,7 +91,7 @@ void TestAudFile::ReadsInPieces()
 void TestAudFile::ReadsWhatWasAppended()
 {
     const QString Path = FDir.filePath(QStringLiteral("growing.bin"));
-    QVERIFY(AudFixture::WriteFile(Path, QByteArrayLiteral("abc")));
+    QVERIFY(WriteFile(Path, QByteArrayLiteral("abc")));
     TAudFile File;
     QVERIFY(File.Open(Path.toStdString()));
     char Bytes[8] = {};

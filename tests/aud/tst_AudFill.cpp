@@ -1,4 +1,5 @@
-#include "AudFixture.h"
+#include "AudBuilder.h"
+#include "TestFiles.h"
 #include "WestwoodFixture.h"
 
 #include "aud/AudFile.h"
@@ -65,7 +66,7 @@ TAudFormat Format(TAudCodec Codec, int Channels)
 QByteArray DecodedIma(const std::vector<std::uint8_t>& Codes, int Channels)
 {
     if (Channels == 1)
-        return AudFixture::Decoded(Codes);
+        return QByteArray::fromStdString(AudBuilder::Decoded(Codes));
     QByteArray Samples(static_cast<qsizetype>(2 * ((Codes.size() + 3) / 4 * 4)), '\0');
     TAdpcmState States[2];
     AdpcmDecodeStereo(Codes.data(), Codes.size(), Samples.data(), States);
@@ -74,7 +75,7 @@ QByteArray DecodedIma(const std::vector<std::uint8_t>& Codes, int Channels)
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::vector<AudFixture::TChunk>)
+Q_DECLARE_METATYPE(std::vector<AudBuilder::TChunk>)
 Q_DECLARE_METATYPE(std::vector<TCall>)
 Q_DECLARE_METATYPE(std::vector<TWestwoodChunk>)
 
@@ -108,7 +109,7 @@ private Q_SLOTS:
     void AllocatesNothing();
 
 private:
-    QString WriteAud(const QString& Name, const QByteArray& Stream);
+    QString WriteAud(const QString& Name, const AudBuilder::TAud& Aud);
 
     QTemporaryDir FDir;
     QByteArray FBuffer;
@@ -122,18 +123,18 @@ void TestAudFill::cleanup()
     AudFillSetFormat(TAudFormat{});
 }
 
-QString TestAudFill::WriteAud(const QString& Name, const QByteArray& Stream)
+QString TestAudFill::WriteAud(const QString& Name, const AudBuilder::TAud& Aud)
 {
     const QString Path = FDir.filePath(Name);
-    if (!AudFixture::WriteFile(Path, AudFixture::Header() + Stream))
+    if (!WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)))
         return {};
     return Path;
 }
 
 void TestAudFill::CallSequences_data()
 {
-    using AudFixture::FullChunks;
-    using AudFixture::TChunk;
+    using AudBuilder::FullChunks;
+    using AudBuilder::TChunk;
     QTest::addColumn<std::vector<TChunk>>("Chunks");
     QTest::addColumn<std::vector<TCall>>("Calls");
     QTest::addColumn<int>("Channels");
@@ -194,14 +195,14 @@ void TestAudFill::CallSequences_data()
 
 void TestAudFill::CallSequences()
 {
-    QFETCH(std::vector<AudFixture::TChunk>, Chunks);
+    QFETCH(std::vector<AudBuilder::TChunk>, Chunks);
     QFETCH(std::vector<TCall>, Calls);
     QFETCH(int, Channels);
 
-    const AudFixture::TStream Stream = AudFixture::Stream(Chunks);
-    const QByteArray Whole = DecodedIma(Stream.Codes, Channels);
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks});
+    const QByteArray Whole = DecodedIma(Aud.Codes, Channels);
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("calls.aud"), Stream.Bytes).toStdString()));
+    QVERIFY(File.Open(WriteAud(QStringLiteral("calls.aud"), Aud).toStdString()));
     AudFillSetFile(&File);
     AudFillSetFormat(Format(TAudCodec::ImaAdpcm, Channels));
 
@@ -285,9 +286,8 @@ void TestAudFill::WestwoodCallSequences()
         Whole += Wide;
         Made.push_back(One);
     }
-    QByteArray Header = AudFixture::Header(0, 1);
     const QString Path = FDir.filePath(QStringLiteral("westwood.aud"));
-    QVERIFY(AudFixture::WriteFile(Path, Header + WestwoodFixture::Stream(Made, Present)));
+    QVERIFY(WriteFile(Path, AudBytes({.Flags = 0, .Compression = 1}) + WestwoodFixture::Stream(Made, Present)));
     TAudFile File;
     QVERIFY(File.Open(Path.toStdString()));
     AudFillSetFile(&File);
@@ -319,11 +319,12 @@ void TestAudFill::WestwoodCallSequences()
 
 void TestAudFill::RestartRepeatsFirstCall()
 {
-    using AudFixture::TChunk;
-    std::vector<TChunk> Chunks = AudFixture::FullChunks(20);
+    using AudBuilder::TChunk;
+    std::vector<TChunk> Chunks = AudBuilder::FullChunks(20);
     Chunks.push_back({100, 400, -1});
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("restart.aud"), AudFixture::Stream(Chunks, 7).Bytes).toStdString()));
+    QVERIFY(File.Open(
+        WriteAud(QStringLiteral("restart.aud"), AudBuilder::Build({.Chunks = Chunks, .Seed = 7})).toStdString()));
     AudFillSetFile(&File);
 
     auto Fill = [](bool Restart, std::int32_t& Len) {
@@ -375,10 +376,10 @@ void TestAudFill::ReadFailuresRaise()
 
 void TestAudFill::FailedRestartKeepsDecoderState()
 {
-    const AudFixture::TStream Stream = AudFixture::Stream(AudFixture::FullChunks(32), 3);
-    const QByteArray Whole = AudFixture::Decoded(Stream.Codes);
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(32), .Seed = 3});
+    const QByteArray Whole = QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes));
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("state.aud"), Stream.Bytes).toStdString()));
+    QVERIFY(File.Open(WriteAud(QStringLiteral("state.aud"), Aud).toStdString()));
     QByteArray Buffer(BufferSize, Untouched);
     std::int32_t Len = BufferSize;
     AudFillSetFile(&File);
@@ -412,18 +413,21 @@ void TestAudFill::AllocatesNothing()
 #endif
     QFETCH(int, Codec);
     QFETCH(int, Channels);
-    using AudFixture::TChunk;
+    using AudBuilder::TChunk;
     std::vector<TChunk> Chunks(20, TChunk{1024, -1, -1});
     Chunks.push_back({512, 2048, 100});
-    QByteArray Stream = AudFixture::Stream(Chunks).Bytes;
+    QByteArray Bytes = QByteArray::fromStdString(AudBuilder::Build({.Chunks = Chunks}).Bytes);
     if (Codec == int(TAudCodec::WestwoodAdpcm)) {
         // 40000 samples: the same three calls.
         std::minstd_rand Random(4);
-        Stream = WestwoodFixture::Stream(
-            {WestwoodFixture::CodedChunk(Random, 30000), WestwoodFixture::StoredChunk(Random, 10000)});
+        Bytes = AudBytes({.Flags = 0, .Compression = 1})
+            + WestwoodFixture::Stream(
+                    {WestwoodFixture::CodedChunk(Random, 30000), WestwoodFixture::StoredChunk(Random, 10000)});
     }
+    const QString Path = FDir.filePath(QStringLiteral("alloc.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("alloc.aud"), Stream).toStdString()));
+    QVERIFY(File.Open(Path.toStdString()));
     AudFillSetFile(&File);
     AudFillSetFormat(Format(static_cast<TAudCodec>(Codec), Channels));
     QByteArray Buffer(BufferSize, '\0');

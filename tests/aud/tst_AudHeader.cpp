@@ -1,4 +1,4 @@
-#include "AudFixture.h"
+#include "TestFiles.h"
 
 #include "aud/AudFile.h"
 #include "aud/AudFormat.h"
@@ -148,11 +148,13 @@ void TestAudHeader::ReadsHeaderOnlyWhenComplete_data()
 {
     QTest::addColumn<QByteArray>("Contents");
     QTest::addColumn<bool>("Read");
-    const QByteArray Header = AudFixture::Header(2, 99, 22050, 0, 44100);
+    const QByteArray Header = AudBytes({.DataSize = 0, .OutputSize = 44100});
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("11 bytes") << Header.left(11) << false;
     QTest::newRow("exactly 12 bytes") << Header << true;
-    QTest::newRow("header and chunks") << Header + AudFixture::Stream(AudFixture::FullChunks(2)).Bytes << true;
+    QTest::newRow("header and chunks") << AudBytes(
+        {.DataSize = 0, .OutputSize = 44100, .Chunks = AudBuilder::FullChunks(2)})
+                                       << true;
 }
 
 void TestAudHeader::ReadsHeaderOnlyWhenComplete()
@@ -160,7 +162,7 @@ void TestAudHeader::ReadsHeaderOnlyWhenComplete()
     QFETCH(QByteArray, Contents);
     QFETCH(bool, Read);
     const QString Path = FDir.filePath(QStringLiteral("header.aud"));
-    QVERIFY(AudFixture::WriteFile(Path, Contents));
+    QVERIFY(WriteFile(Path, Contents));
 
     TAudFile File;
     QVERIFY(File.Open(Path.toStdString()));

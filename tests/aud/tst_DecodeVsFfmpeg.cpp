@@ -4,7 +4,8 @@
 // differs by at most 1 wherever neither decoder clamps. Westwood ADPCM has no such
 // rounding: there both decoders must agree sample for sample.
 
-#include "ToolRunner.h"
+#include "PcmSamples.h"
+#include "ProgramRun.h"
 #include "WestwoodFixture.h"
 
 #include "aud/AudFile.h"
@@ -21,13 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::int16_t> Samples(const QByteArray& Bytes)
-{
-    std::vector<std::int16_t> Result(static_cast<std::size_t>(Bytes.size() / 2));
-    std::memcpy(Result.data(), Bytes.constData(), 2 * Result.size()); // both little-endian
-    return Result;
-}
 
 bool AtLimit(std::int16_t Sample) { return Sample == -32768 || Sample == 32767; }
 
@@ -86,7 +80,7 @@ QByteArray TestDecodeVsFfmpeg::FfmpegDecoding(const QStringList& Paths)
     for (qsizetype I = 0; I < Paths.size(); ++I)
         Arguments << QStringLiteral("-map") << QStringLiteral("%1:a").arg(I) << QStringLiteral("-f")
                   << QStringLiteral("s16le") << FDir.filePath(QStringLiteral("ffmpeg-%1.raw").arg(I));
-    const TToolRun Run = RunTool(FFfmpeg, Arguments);
+    const TProgramRun Run = RunProgram(FFfmpeg, Arguments);
     if (!Run.Finished || Run.ExitCode != 0)
         qWarning("ffmpeg failed: %s", Run.Err.constData());
     for (qsizetype I = 0; I < Paths.size(); ++I) {
@@ -103,12 +97,12 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
     AudHeader Header;
     QVERIFY(ReadAudHeader(File, Header));
 
-    const TToolRun Ours = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    const TProgramRun Ours = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
     QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
     QVERIFY2(!FfmpegOut.isEmpty(), "FFmpeg decoded nothing");
 
-    const std::vector<std::int16_t> Mine = Samples(Ours.Out);
-    const std::vector<std::int16_t> Other = Samples(FfmpegOut);
+    const std::vector<std::int16_t> Mine = PcmSamples(Ours.Out);
+    const std::vector<std::int16_t> Other = PcmSamples(FfmpegOut);
     QCOMPARE(qsizetype(Mine.size()), qsizetype(Header.OutputSize / 2));
     // FFmpeg decodes every code of the last chunk, which may be one sample (per
     // channel) more or less than the chunk declares.
@@ -163,7 +157,7 @@ void TestDecodeVsFfmpeg::FfmpegMadeFile()
     const QString Exprs = Channels == 2 ? Left + QStringLiteral("|") + Right : Left;
     const QString Signal = QStringLiteral("aevalsrc=exprs='%1':s=%2:d=8").arg(Exprs).arg(Rate);
     const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made-%1-%2.aud").arg(Rate).arg(Channels));
-    const TToolRun Make = RunTool(
+    const TProgramRun Make = RunProgram(
         FFfmpeg,
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
          QStringLiteral("lavfi"), QStringLiteral("-i"), Signal, QStringLiteral("-ac"), QString::number(Channels),
@@ -205,7 +199,7 @@ void TestDecodeVsFfmpeg::WestwoodAdpcm()
     QVERIFY(File.open(QIODevice::WriteOnly) && File.write(Header + Stream) == Header.size() + Stream.size());
     File.close();
 
-    const TToolRun Ours = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    const TProgramRun Ours = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
     QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
     const QByteArray Theirs = FfmpegDecoding({Path});
     QCOMPARE(Ours.Out.size(), 2 * OutputSize);

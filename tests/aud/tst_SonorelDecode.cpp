@@ -1,5 +1,6 @@
-#include "AudFixture.h"
-#include "ToolRunner.h"
+#include "AudBuilder.h"
+#include "ProgramRun.h"
+#include "TestFiles.h"
 #include "WestwoodFixture.h"
 
 #include <QFile>
@@ -29,19 +30,19 @@ void TestSonorelDecode::initTestCase() { QVERIFY(FDir.isValid()); }
 
 void TestSonorelDecode::WritesWhatEachCallReturns()
 {
-    std::vector<AudFixture::TChunk> Chunks = AudFixture::FullChunks(20);
+    std::vector<AudBuilder::TChunk> Chunks = AudBuilder::FullChunks(20);
     Chunks.push_back({100, 402, -1}); // declares one sample more than its codes give
-    const AudFixture::TStream Stream = AudFixture::Stream(Chunks, 5);
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks, .Seed = 5});
     const QString Path = FDir.filePath(QStringLiteral("tool.aud"));
-    QVERIFY(AudFixture::WriteFile(Path, AudFixture::Header() + Stream.Bytes));
+    QVERIFY(WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)));
 
-    const TToolRun Calls = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--calls"), Path});
+    const TProgramRun Calls = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--calls"), Path});
     QVERIFY2(Calls.Finished && Calls.ExitCode == 0, Calls.Err.constData());
     QCOMPARE(Calls.Out, QByteArrayLiteral("frMore 32768\nfrEnd 8594\n"));
 
-    const TToolRun Raw = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    const TProgramRun Raw = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
     QVERIFY2(Raw.Finished && Raw.ExitCode == 0, Raw.Err.constData());
-    QCOMPARE(Raw.Out, AudFixture::Decoded(Stream.Codes) + QByteArray(2, '\0'));
+    QCOMPARE(Raw.Out, QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes)) + QByteArray(2, '\0'));
 }
 
 void TestSonorelDecode::WritesWav_data()
@@ -50,16 +51,16 @@ void TestSonorelDecode::WritesWav_data()
     QTest::addColumn<int>("Rate");
     QTest::addColumn<int>("Channels");
 
-    std::vector<AudFixture::TChunk> Chunks = AudFixture::FullChunks(20);
-    Chunks.push_back({100, 402, -1});
-    const QByteArray Ima = AudFixture::Stream(Chunks, 5).Bytes;
-    QTest::newRow("IMA ADPCM, 22050 Hz mono") << AudFixture::Header() + Ima << 22050 << 1;
-    QTest::newRow("IMA ADPCM, 44100 Hz stereo") << AudFixture::Header(3, 99, 44100) + Ima << 44100 << 2;
-    QTest::newRow("rate 0 written as 22050 Hz") << AudFixture::Header(2, 99, 0) + Ima << 22050 << 1;
-    QTest::newRow("Westwood ADPCM, 11025 Hz")
-        << AudFixture::Header(0, 1, 11025) + WestwoodFixture::Stream(WestwoodFixture::RandomChunks(6, 30)) << 11025
-        << 1;
-    QTest::newRow("no samples at all") << AudFixture::Header(0, 1, 8000) << 8000 << 1;
+    std::vector<AudBuilder::TChunk> Chunks = AudBuilder::FullChunks(20);
+    Chunks.push_back({100, 402, -1}); // declaring one sample more than its codes give
+    QTest::newRow("IMA ADPCM, 22050 Hz mono") << AudBytes({.Chunks = Chunks}) << 22050 << 1;
+    QTest::newRow("IMA ADPCM, 44100 Hz stereo")
+        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = Chunks}) << 44100 << 2;
+    QTest::newRow("rate 0 written as 22050 Hz") << AudBytes({.Frequency = 0, .Chunks = Chunks}) << 22050 << 1;
+    QTest::newRow("Westwood ADPCM, 11025 Hz") << AudBytes({.Frequency = 11025, .Flags = 0, .Compression = 1})
+            + WestwoodFixture::Stream(WestwoodFixture::RandomChunks(6, 30))
+                                              << 11025 << 1;
+    QTest::newRow("no samples at all") << AudBytes({.Frequency = 8000, .Flags = 0, .Compression = 1}) << 8000 << 1;
 }
 
 void TestSonorelDecode::WritesWav()
@@ -68,11 +69,11 @@ void TestSonorelDecode::WritesWav()
     QFETCH(int, Rate);
     QFETCH(int, Channels);
     const QString Path = FDir.filePath(QStringLiteral("wav.aud"));
-    QVERIFY(AudFixture::WriteFile(Path, File));
+    QVERIFY(WriteFile(Path, File));
 
-    const TToolRun Raw = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    const TProgramRun Raw = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
     QVERIFY2(Raw.Finished && Raw.ExitCode == 0, Raw.Err.constData());
-    const TToolRun Wav = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--wav"), Path});
+    const TProgramRun Wav = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--wav"), Path});
     QVERIFY2(Wav.Finished && Wav.ExitCode == 0, Wav.Err.constData());
 
     auto Field = [&Wav](int Offset, int Width) {
@@ -97,8 +98,8 @@ void TestSonorelDecode::WritesWav()
     QCOMPARE(Wav.Out.sliced(44), Raw.Out);
 
     const QString Output = FDir.filePath(QStringLiteral("out.wav"));
-    const TToolRun ToFile
-        = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--wav"), QStringLiteral("-o"), Output, Path});
+    const TProgramRun ToFile = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL),
+                                          {QStringLiteral("--wav"), QStringLiteral("-o"), Output, Path});
     QVERIFY2(ToFile.Finished && ToFile.ExitCode == 0, ToFile.Err.constData());
     QVERIFY(ToFile.Out.isEmpty());
     QFile Written(Output);
@@ -113,16 +114,15 @@ void TestSonorelDecode::RefusesWithMessage_data()
     QTest::addColumn<QString>("Message");
 
     const QString Bad = FDir.filePath(QStringLiteral("bad.aud"));
-    const QByteArray Chunks = AudFixture::Stream(AudFixture::FullChunks(1)).Bytes;
     QTest::newRow("file does not exist") << QStringList{FDir.filePath(QStringLiteral("missing.aud"))} << QByteArray()
                                          << QStringLiteral("cannot open");
-    QTest::newRow("shorter than a header")
-        << QStringList{Bad} << AudFixture::Header().left(11) << QStringLiteral("too short");
-    QTest::newRow("header refused") << QStringList{Bad} << AudFixture::Header(0, 98) + Chunks
+    QTest::newRow("shorter than a header") << QStringList{Bad} << AudBytes({}).left(11) << QStringLiteral("too short");
+    QTest::newRow("header refused") << QStringList{Bad}
+                                    << AudBytes({.Flags = 0, .Compression = 98, .Chunks = AudBuilder::FullChunks(1)})
                                     << QStringLiteral("Unknown AUD format!");
     QTest::newRow("output cannot be created")
         << QStringList{QStringLiteral("-o"), FDir.filePath(QStringLiteral("no/such/dir.wav")), Bad}
-        << AudFixture::Header() + Chunks << QStringLiteral("cannot create");
+        << AudBytes({.Chunks = AudBuilder::FullChunks(1)}) << QStringLiteral("cannot create");
     QTest::newRow("a directory") << QStringList{FDir.path()} << QByteArray() << QStringLiteral("Is a directory");
     QTest::newRow("no file named") << QStringList{QStringLiteral("--calls")} << QByteArray() << QStringLiteral("usage");
     QTest::newRow("--wav and --calls together") << QStringList{QStringLiteral("--wav"), QStringLiteral("--calls"), Bad}
@@ -134,9 +134,9 @@ void TestSonorelDecode::RefusesWithMessage()
     QFETCH(QStringList, Arguments);
     QFETCH(QByteArray, Contents);
     QFETCH(QString, Message);
-    QVERIFY(AudFixture::WriteFile(FDir.filePath(QStringLiteral("bad.aud")), Contents));
+    QVERIFY(WriteFile(FDir.filePath(QStringLiteral("bad.aud")), Contents));
 
-    const TToolRun Run = RunTool(QStringLiteral(SONOREL_DECODE_TOOL), Arguments);
+    const TProgramRun Run = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), Arguments);
     QVERIFY(Run.Finished);
     QVERIFY(Run.ExitCode != 0);
     QVERIFY(Run.Out.isEmpty());

@@ -1,80 +1,18 @@
 #pragma once
 
-// Fill procedures and a notification recorder shared by the player suites.
+// Fill procedures shared by the player suites, and the notification recorder they use.
+
+#include "PlayerNotes.h"
 
 #include "audio/Player.h"
 #include "stream/FillProc.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Records notifications as text: "0 2048 2148!" ("!" marks Finished).
-class TNotes {
-public:
-    TPlayerNotify Sink()
-    {
-        return [this](std::int32_t Position, bool Finished) { Add(Position, Finished); };
-    }
-
-    void Add(std::int32_t Position, bool Finished)
-    {
-        std::lock_guard Lock(FLock);
-        FNotes.push_back({Position, Finished});
-        if (Finished)
-            ++FFinished;
-        FChanged.notify_all();
-    }
-
-    std::string Text() const
-    {
-        std::lock_guard Lock(FLock);
-        std::string Text;
-        for (const auto& [position, finished] : FNotes) {
-            if (!Text.empty())
-                Text += ' ';
-            Text += std::to_string(position);
-            if (finished)
-                Text += '!';
-        }
-        return Text;
-    }
-
-    int Count() const
-    {
-        std::lock_guard Lock(FLock);
-        return static_cast<int>(FNotes.size());
-    }
-
-    int Finished() const
-    {
-        std::lock_guard Lock(FLock);
-        return FFinished;
-    }
-
-    bool WaitFinished(int Count, std::chrono::milliseconds Timeout = std::chrono::seconds(10))
-    {
-        std::unique_lock Lock(FLock);
-        return FChanged.wait_for(Lock, Timeout, [&] { return FFinished >= Count; });
-    }
-
-    void Clear()
-    {
-        std::lock_guard Lock(FLock);
-        FNotes.clear();
-        FFinished = 0;
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::condition_variable FChanged;
-    std::vector<std::pair<std::int32_t, bool>> FNotes;
-    int FFinished = 0;
-};
 
 // A fill procedure that follows a script, one step per call, from the start again when it
 // runs out: "M" frMore with the whole buffer, "E<n>" frEnd with n bytes, "E+" frEnd with

@@ -1,6 +1,8 @@
 // The player on the real sound server: what reaches the sink, sample for sample, and when
 // the notifications come. Uses the server PULSE_SERVER names, or starts a private one.
 
+#include "PcmSamples.h"
+#include "PlayerNotes.h"
 #include "PulseServer.h"
 #include "audio/Player.h"
 #include "audio/PulseWaveBackend.h"
@@ -8,14 +10,11 @@
 #include <QtTest>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
 constexpr int BytesPerSecond = 44100;
 
 // A known stream: pseudo-random samples, none of them 0, so silence is easy to tell apart
@@ -46,37 +45,8 @@ std::uint8_t ServeSamples(void* Buffer, std::int32_t& Len, bool Restart)
     return Served == Samples.size() ? frEnd : frMore;
 }
 
-std::vector<std::int16_t> ToSamples(const QByteArray& Pcm)
-{
-    std::vector<std::int16_t> Result(static_cast<std::size_t>(Pcm.size()) / 2);
-    std::memcpy(Result.data(), Pcm.constData(), Result.size() * 2);
-    return Result;
-}
-
-// Notifications with the time they came, relative to a start.
-struct TTimedNotes {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    TClock::time_point Start;
-    std::vector<std::tuple<std::int32_t, bool, TClock::duration>> Notes;
-    bool Finished = false;
-
-    TPlayerNotify Sink()
-    {
-        return [this](std::int32_t Position, bool Done) {
-            std::lock_guard Guard(Lock);
-            Notes.emplace_back(Position, Done, TClock::now() - Start);
-            Finished = Finished || Done;
-            Changed.notify_all();
-        };
-    }
-
-    bool WaitFinished()
-    {
-        std::unique_lock Guard(Lock);
-        return Changed.wait_for(Guard, std::chrono::seconds(30), [this] { return Finished; });
-    }
-};
+// Long enough for the whole stream and the sound server's latency.
+constexpr std::chrono::seconds PlayTimeout(30);
 
 } // namespace
 
@@ -87,7 +57,7 @@ class TestPulsePlayer : public QObject {
 
     // Plays the known stream through a player with the program's settings, pausing for
     // PauseFor after PauseAt if PauseFor is set; returns the recording of the sink.
-    QByteArray PlayAndRecord(TTimedNotes& Notes, std::chrono::milliseconds PauseAt = {},
+    QByteArray PlayAndRecord(TNotes& Notes, std::chrono::milliseconds PauseAt = {},
                              std::chrono::milliseconds PauseFor = {})
     {
         TSinkRecorder Recorder;
@@ -97,7 +67,7 @@ class TestPulsePlayer : public QObject {
         Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
         Player.SetBufferCount(4);
         Player.SetBufferSize(32768);
-        Notes.Start = TClock::now();
+        Notes.Clear();
         if (!Player.Play(1))
             return {};
         if (PauseFor.count() > 0) {
@@ -106,7 +76,7 @@ class TestPulsePlayer : public QObject {
             std::this_thread::sleep_for(PauseFor);
             Player.Resume();
         }
-        if (!Notes.WaitFinished())
+        if (!Notes.WaitFinished(1, PlayTimeout))
             return {};
         Recorder.WaitForMore(BytesPerSecond / 2);
         return Recorder.Stop();
@@ -127,8 +97,8 @@ private Q_SLOTS:
     // no notification comes before the sound it reports has played.
     void playsEverySampleOnTime()
     {
-        TTimedNotes Notes;
-        const std::vector<std::int16_t> Recorded = ToSamples(PlayAndRecord(Notes));
+        TNotes Notes;
+        const std::vector<std::int16_t> Recorded = PcmSamples(PlayAndRecord(Notes));
         QVERIFY(!Recorded.empty());
 
         const auto First = std::find_if(Recorded.begin(), Recorded.end(), [](std::int16_t S) { return S != 0; });
@@ -141,12 +111,12 @@ private Q_SLOTS:
         for (std::size_t Index = At + Samples.size(); Index < Recorded.size(); ++Index)
             QCOMPARE(Recorded[Index], std::int16_t{0});
 
-        std::lock_guard Lock(Notes.Lock);
+        const std::vector<TNotes::TNote> Got = Notes.Notes();
         const std::int32_t Total = static_cast<std::int32_t>(Samples.size() * 2);
-        QCOMPARE(std::get<0>(Notes.Notes.back()), Total);
-        QVERIFY(std::get<1>(Notes.Notes.back()));
+        QCOMPARE(Got.back().Position, Total);
+        QVERIFY(Got.back().Finished);
         const auto Slack = std::chrono::milliseconds(30);
-        for (const auto& [position, finished, when] : Notes.Notes) {
+        for (const auto& [position, finished, when] : Got) {
             const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
             QVERIFY2(when + Slack >= Heard,
                      qPrintable(QStringLiteral("notification %1%2 came after %3 ms")
@@ -160,9 +130,9 @@ private Q_SLOTS:
     // recording is the stream.
     void pauseLosesNothing()
     {
-        TTimedNotes Notes;
+        TNotes Notes;
         const std::vector<std::int16_t> Recorded
-            = ToSamples(PlayAndRecord(Notes, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)));
+            = PcmSamples(PlayAndRecord(Notes, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)));
         QVERIFY(!Recorded.empty());
         std::vector<std::int16_t> Sound;
         std::copy_if(Recorded.begin(), Recorded.end(), std::back_inserter(Sound),
@@ -182,7 +152,7 @@ private Q_SLOTS:
     // plays from the beginning to the end.
     void stopThenPlayAgain()
     {
-        TTimedNotes Notes;
+        TNotes Notes;
         TPlayer Player;
         Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
         Player.SetBufferSize(32768);
@@ -190,17 +160,13 @@ private Q_SLOTS:
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         Player.Stop();
         QVERIFY(!Player.Active());
-        {
-            std::lock_guard Lock(Notes.Lock);
-            QVERIFY(!Notes.Finished);
-            Notes.Notes.clear();
-        }
-        Notes.Start = TClock::now();
+        QCOMPARE(Notes.Finished(), 0);
+        Notes.Clear();
         QVERIFY(Player.Play(1));
-        QVERIFY(Notes.WaitFinished());
-        std::lock_guard Lock(Notes.Lock);
-        QCOMPARE(std::get<0>(Notes.Notes.front()), 32768);
-        QCOMPARE(std::get<0>(Notes.Notes.back()), static_cast<std::int32_t>(Samples.size() * 2));
+        QVERIFY(Notes.WaitFinished(1, PlayTimeout));
+        const std::vector<TNotes::TNote> Got = Notes.Notes();
+        QCOMPARE(Got.front().Position, 32768);
+        QCOMPARE(Got.back().Position, static_cast<std::int32_t>(Samples.size() * 2));
     }
 
     // A server that goes away during playback ends it the normal way: every buffer is
@@ -213,18 +179,17 @@ private Q_SLOTS:
         qunsetenv("PULSE_SINK");
         const auto RestoreSink = qScopeGuard([&] { qputenv("PULSE_SINK", Sink); });
         InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
-        TTimedNotes Notes;
+        TNotes Notes;
         TPlayer Player;
         Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
         Player.SetBufferSize(32768);
-        Notes.Start = TClock::now();
+        Notes.Clear();
         QVERIFY(Player.Play(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         Own.Stop();
-        QVERIFY(Notes.WaitFinished());
+        QVERIFY(Notes.WaitFinished(1, PlayTimeout));
         QVERIFY(!Player.Active());
-        std::lock_guard Lock(Notes.Lock);
-        const auto& [position, finished, when] = Notes.Notes.back();
+        const auto [position, finished, when] = Notes.Notes().back();
         QCOMPARE(position, static_cast<std::int32_t>(Samples.size() * 2));
         const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
         QVERIFY(when + std::chrono::milliseconds(30) >= Heard);

@@ -27,10 +27,7 @@
 //     recorder.WaitForMore(22050);            // let the tail arrive (0.5 s of mono s16)
 //     const QByteArray pcm = recorder.Stop(); // s16le, 22050 Hz, 1 channel
 //
-// Link the target sonorel_testpulse; from a tests/<folder>/CMakeLists.txt:
-//     if(NOT TARGET sonorel_testpulse)
-//       add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/../common ${CMAKE_BINARY_DIR}/tests/common)
-//     endif()
+// Part of the target sonorel_test_support.
 
 #include <QByteArray>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // Loading a sound file: from the open dialog (menu or Eject button) or from the command
-// line. The outcome shows in the window; FormShow learns whether the file was accepted
-// from the Play button, which is enabled exactly then.
+// line. The outcome shows in the window; LoadFile also returns it, so that FormShow
+// plays a command-line file only once it has been accepted.
 #include "app/MessageBox.h"
 #include "app/ProgramObjects.h"
 #include "app/TimeText.h"
@@ -35,7 +35,7 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
 
 void TMainform::EjectBtnClick(QObject* Sender) { Openfile1Click(Sender); }
 
-void TMainform::LoadFile(const QString& Path)
+bool TMainform::LoadFile(const QString& Path)
 {
     // Release the current file. The player is stopped before the file is closed, so no
     // fill reads a file that is going away.
@@ -48,20 +48,20 @@ void TMainform::LoadFile(const QString& Path)
 
     // A file that cannot be opened or is shorter than a header is passed over silently.
     if (!AudFile.Open(QFile::encodeName(Path).toStdString()))
-        return;
+        return false;
     // The header is read aside and kept only when accepted, so that the File information
     // dialog goes on showing the file the status bar names.
     AudHeader Candidate;
     try {
         if (!ReadAudHeader(AudFile, Candidate))
-            return;
+            return false;
     } catch (const EInOutError& Error) {
         ShowMessage(this, QString::fromStdString(Error.what()));
-        return;
+        return false;
     }
     if (!IsAudHeaderAccepted(Candidate)) {
         ShowMessage(this, QStringLiteral("Unknown AUD format!"));
-        return;
+        return false;
     }
     Header = Candidate;
     // The player is stopped: the fill takes the new format at its next restart.
@@ -80,4 +80,5 @@ void TMainform::LoadFile(const QString& Path)
     PlayBtn->setEnabled(true);
     SetPlayBtnGlyph(glPlay);
     StopBtn->setEnabled(false);
+    return true;
 }

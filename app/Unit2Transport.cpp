@@ -16,6 +16,7 @@
 // number is only taken once the old playback can raise nothing more: Player->Stop()
 // first (after it returns the stopped playback raises nothing), then the new number,
 // then Play, whose priming may already raise notifications of the new playback.
+// StopPlayback (Unit2Player.cpp) does the first two.
 #include "app/MessageBox.h"
 #include "app/ProgramObjects.h"
 #include "app/TimeText.h"
@@ -43,16 +44,6 @@ std::int32_t TMainform::FilePosition(std::int32_t OutputPosition) const
     // Equal rates for 16-bit files; half for Westwood ADPCM's 8-bit samples.
     return static_cast<std::int32_t>(static_cast<std::int64_t>(OutputPosition) * Format.FileByteRate()
                                      / Format.OutputByteRate());
-}
-
-void TMainform::StopPlayback()
-{
-    if (Player == nullptr)
-        return;
-    Player->Stop();
-    // An error of the playback just ended belongs to it, not to the next one.
-    Player->TakeFillError();
-    ++FPlayback;
 }
 
 void TMainform::ConfigurePlayer()
@@ -154,4 +145,10 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
     if (Repeat1->isChecked() && StartPlayer())
         SetPlayBtnGlyph(glPause);
     // Play and Stop stay enabled, so Stop can still put the progress display back to 0.
+}
+
+void TMainform::SetPlayBtnGlyph(int Glyph)
+{
+    FPlayBtnGlyph = Glyph;
+    PlayBtn->setIcon(ImageList1[Glyph]);
 }

@@ -1,3 +1,5 @@
+#include "AudBuilder.h"
+
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
 #include "dialogs/About.h"
@@ -8,27 +10,26 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace {
 
-// A 12-byte AUD header: frequency, data size, output size (little-endian), flags,
-// compression.
+// The 12-byte header of an AUD file with these fields.
 std::array<std::uint8_t, AudHeaderSize> HeaderBytes(std::uint16_t Frequency, std::uint32_t DataSize,
                                                     std::uint32_t OutputSize, std::uint8_t Flags,
                                                     std::uint8_t Compression)
 {
-    std::array<std::uint8_t, AudHeaderSize> Bytes{};
-    Bytes[0] = std::uint8_t(Frequency);
-    Bytes[1] = std::uint8_t(Frequency >> 8);
-    for (int I = 0; I < 4; ++I) {
-        Bytes[2 + I] = std::uint8_t(DataSize >> (8 * I));
-        Bytes[6 + I] = std::uint8_t(OutputSize >> (8 * I));
-    }
-    Bytes[10] = Flags;
-    Bytes[11] = Compression;
-    return Bytes;
+    const std::string Bytes = AudBuilder::Build({.Frequency = Frequency,
+                                                 .DataSize = DataSize,
+                                                 .OutputSize = OutputSize,
+                                                 .Flags = Flags,
+                                                 .Compression = Compression})
+                                  .Bytes;
+    std::array<std::uint8_t, AudHeaderSize> Header{};
+    std::copy_n(Bytes.begin(), AudHeaderSize, Header.begin());
+    return Header;
 }
 
 // What the File information dialog showed while it was open.

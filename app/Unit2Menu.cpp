@@ -1,0 +1,40 @@
+// The menu's own commands: Exit, the About box and the File information dialog. Open
+// file is loading's (Unit2Loading.cpp); the two check items need no handler: the end of
+// play reads them (Unit2Transport.cpp) and FormClose stores them.
+#include "app/ProgramObjects.h"
+#include "app/Unit2.h"
+#include "dialogs/About.h"
+#include "dialogs/FileInfoUnit.h"
+
+#include <QLabel>
+
+void TMainform::Exit1Click(QObject* /*Sender*/)
+{
+    StopPlayback();
+    close();
+}
+
+void TMainform::Info1Click(QObject* /*Sender*/)
+{
+    if (AboutBox != nullptr)
+        AboutBox->exec();
+}
+
+void TMainform::Information1Click(QObject* /*Sender*/)
+{
+    // Looking at the file counts as taking over: a command-line file no longer ends the
+    // program when it has played.
+    CloseWhenDone = false;
+    if (FileInfoForm == nullptr)
+        return;
+    FileInfoForm->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
+    FileInfoForm->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
+    FileInfoForm->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
+    // What the header says the file holds, as it plays.
+    const TAudFormat Holds = AudFormatOf(Header);
+    const QString Channels = Holds.Channels == 2 ? QStringLiteral("Stereo") : QStringLiteral("Mono");
+    FileInfoForm->TypeText->setText(QStringLiteral("%1 bit, %2").arg(Holds.FileBits).arg(Channels));
+    FileInfoForm->CompressionText->setText(Holds.Codec == TAudCodec::WestwoodAdpcm ? QStringLiteral("Westwood ADPCM")
+                                                                                   : QStringLiteral("IMA ADPCM"));
+    FileInfoForm->exec();
+}
