@@ -44,6 +44,7 @@ bool TMainform::LoadFile(const QString& Path)
         Player->Pause();
     StopPlayback();
     AudFile.Close();
+    Q_EMIT PlaybackStateChanged();
 
     // A file that cannot be opened or is shorter than a header is passed over silently.
     if (!AudFile.Open(QFile::encodeName(Path).toStdString()))
@@ -63,6 +64,7 @@ bool TMainform::LoadFile(const QString& Path)
         return false;
     }
     Header = Candidate;
+    FFileName = Path;
 
     TrackBar1->setValue(0);
     // A size of 2 GiB or more reads as negative and leaves nothing to show.
