@@ -38,9 +38,9 @@ const QString RootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// Five full chunks of 512 packed bytes: 10240 bytes of output, played by hand.
-const AudBuilder::TLayout ShortFile{.Chunks = AudBuilder::FullChunks(4, 512)};
-constexpr qlonglong ShortFileOutput = 5 * 2048;
+// 41 full chunks of 512 packed bytes: 83968 bytes of output, three buffers played by hand.
+const AudBuilder::TLayout ShortFile{.Chunks = AudBuilder::FullChunks(40, 512)};
+constexpr qlonglong ShortFileOutput = 41 * 2048;
 
 TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
 
