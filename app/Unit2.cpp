@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBox.h"
+#include "app/MprisService.h"
 #include "app/ProgramObjects.h"
 #include "app/Settings.h"
 
@@ -46,6 +47,7 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     , FArguments(std::move(Arguments))
 {
     setObjectName(QStringLiteral("Mainform"));
+    setAcceptDrops(true); // a file dropped from a file manager plays (Unit2Drop.cpp)
     setWindowTitle(QStringLiteral("Sonorel 1.0  (Beta 1)"));
     QFont SmallFont = font();
     SmallFont.setPixelSize(11);
@@ -208,6 +210,8 @@ void TMainform::FormShow(QObject* /*Sender*/)
     Repeat1->setChecked(ReadOption(QStringLiteral("Repeat")));
     Rewind1->setChecked(ReadOption(QStringLiteral("Rewind")));
     CreatePlayer();
+    // Media keys and the desktop's sound menu, when there is a session bus.
+    new TMprisService(this);
 
     if (FArguments.isEmpty())
         return;

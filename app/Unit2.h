@@ -29,6 +29,7 @@ class QToolButton;
 //   Unit2.cpp          the window as built and its life: FormShow, FormClose. It wires
 //                      every control to its handler below.
 //   Unit2Menu.cpp      Exit, the About box, File information.
+//   Unit2Drop.cpp      a file dropped on the window: loaded and played.
 //   Unit2Loading.cpp   the open dialog and LoadFile.
 //   Unit2Transport.cpp Play, Pause, Resume, Stop, the player's notifications, the end
 //                      of play; the threads and playback numbers are explained there.
@@ -99,6 +100,12 @@ public:
     // accepted (the window then shows it, ready to play); otherwise the window still
     // shows the previous file, with Play and Stop disabled.
     bool LoadFile(const QString& Path);
+    // The file the window shows (the last one accepted by LoadFile), "" before the first.
+    QString LoadedFileName() const { return FFileName; }
+
+    // Dropping (Unit2Drop.cpp). Loads Path as the open dialog does and plays it: a file
+    // dropped on the window, or one the desktop hands over on the session bus.
+    void LoadAndPlayFile(const QString& Path);
 
     // Transport (Unit2Transport.cpp).
     void PlayBtnClick(QObject* Sender);
@@ -111,9 +118,16 @@ public:
     // call does nothing harmful.
     void DestroyPlayer();
 
+Q_SIGNALS:
+    // Playback may have started, paused, resumed, stopped or ended, or another file been
+    // loaded: the session bus service (MprisService.h) reads the state anew.
+    void PlaybackStateChanged();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     void BuildMenu();
@@ -137,6 +151,7 @@ private:
 
     QStringList FArguments;
     QString FLastFileName;
+    QString FFileName;
     int FPlayBtnGlyph = glPlay;
     bool FShowSeen = false;  // the first show has been handled
     bool FFormShown = false; // FormShow has run: the options were read, Player exists

@@ -53,6 +53,7 @@ bool TMainform::LoadFile(const QString& Path)
         Player->Pause();
     StopPlayback();
     AudFile.Close();
+    Q_EMIT PlaybackStateChanged();
 
     // A file that cannot be opened or is shorter than a header is passed over silently.
     if (!AudFile.Open(QFile::encodeName(Path).toStdString()))
@@ -75,6 +76,7 @@ bool TMainform::LoadFile(const QString& Path)
     // The player is stopped: the fill takes the new format at its next restart.
     Format = AudFormatOf(Header);
     AudFillSetFormat(Format);
+    FFileName = Path;
 
     TrackBar1->setValue(0);
     // A size of 2 GiB or more reads as negative and leaves nothing to show.

@@ -53,6 +53,8 @@ void TMainform::ConfigurePlayer()
                       [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
     Player->SetBufferCount(OutputBufferCount);
     Player->SetBufferSize(OutputBufferSize);
+    // The sound server lists the stream under the file's name.
+    Player->SetStreamName(FFileName.mid(FFileName.lastIndexOf(u'/') + 1).toStdString());
 }
 
 // Starts one pass with the configuration in force, under a new playback number.
@@ -151,4 +153,5 @@ void TMainform::SetPlayBtnGlyph(int Glyph)
 {
     FPlayBtnGlyph = Glyph;
     PlayBtn->setIcon(ImageList1[Glyph]);
+    Q_EMIT PlaybackStateChanged();
 }

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TSimWaveBackend final : public TWaveBackend {
@@ -55,6 +56,8 @@ public:
 
     MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                   std::unique_ptr<TWaveDevice>& Device) override;
+    MMRESULT OpenNamed(const WAVEFORMATEX& Format, const std::string& StreamName, TWaveOutProc Callback,
+                       DWORD_PTR Instance, std::unique_ptr<TWaveDevice>& Device) override;
 
     // Modes. Switching mode applies to buffers already queued as well.
     void SetImmediate();
@@ -83,6 +86,9 @@ public:
     std::vector<TWrite> Writes() const;
     std::vector<TWrite> TakeWrites(); // the writes recorded so far, cleared in the same step
     void ClearWrites();
+
+    // The name each successful open gave its stream, oldest first ("" for none).
+    std::vector<std::string> StreamNames() const;
 
     TCounts Counts() const;
     void ResetCounts();
