@@ -38,7 +38,9 @@ TCommandLine ParseCommandLine(int Count, char** Arguments)
         Line.Request = TCommandLine::crHelp;
     else if (Count == 2 && std::strcmp(Arguments[1], "--version") == 0)
         Line.Request = TCommandLine::crVersion;
-    int Index = 0;
+    int Index = 1;
+    if (Count > 0)
+        Line.QtArguments.push_back(Arguments[0]);
     for (; Index < Count && std::strcmp(Arguments[Index], "--") != 0; ++Index)
         Line.QtArguments.push_back(Arguments[Index]);
     Line.QtArguments.push_back(nullptr);

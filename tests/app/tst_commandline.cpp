@@ -22,13 +22,11 @@ bool MakeEntries(const QByteArray& Folder, const QByteArrayList& Entries)
 {
     for (const QByteArray& Entry : Entries) {
         const QByteArray Path = Folder + '/' + Entry;
-        if (Entry.endsWith('/')) {
-            if (::mkdir(Path.constData(), 0755) != 0)
-                return false;
-        } else if (!QDir().mkpath(QFile::decodeName(Path.left(Path.lastIndexOf('/'))))
-                   || !WriteNativeFile(Path, "AUD")) {
+        const bool Made = Entry.endsWith('/')
+            ? ::mkdir(Path.constData(), 0755) == 0
+            : QDir().mkpath(QFile::decodeName(Path.left(Path.lastIndexOf('/')))) && WriteNativeFile(Path, "AUD");
+        if (!Made)
             return false;
-        }
     }
     return true;
 }
