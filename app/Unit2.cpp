@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -39,12 +40,12 @@ constexpr int SeparatorWidth = 8;
 
 } // namespace
 
-TMainform::TMainform(QStringList Arguments, QWidget* Parent)
+TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
     : QMainWindow(Parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ImageList1(MakeGlyphs())
-    , FArguments(std::move(Arguments))
+    , FCommandLineWords(std::move(Words))
 {
     setObjectName(QStringLiteral("Mainform"));
     setAcceptDrops(true); // a file dropped from a file manager plays (Unit2Drop.cpp)
@@ -190,12 +191,15 @@ void TMainform::showEvent(QShowEvent* Event)
 
 void TMainform::closeEvent(QCloseEvent* Event)
 {
-    if (!FClosed)
-        FormClose(this);
-    FClosed = true;
-    // Nothing the player reports from here on is shown any more; the player itself is
-    // stopped after the message loop (DestroyPlayer).
+    // Nothing the player reports from here on is shown any more, not even while
+    // FormClose's message box waits for an answer: an end of play arriving then must
+    // not close the window under the box. The player itself is stopped after the
+    // message loop (DestroyPlayer).
     ++FPlayback;
+    if (!FClosed) {
+        FClosed = true;
+        FormClose(this);
+    }
     QMainWindow::closeEvent(Event);
 }
 
@@ -213,11 +217,11 @@ void TMainform::FormShow(QObject* /*Sender*/)
     // Media keys and the desktop's sound menu, when there is a session bus.
     new TMprisService(this);
 
-    if (FArguments.isEmpty())
+    if (FCommandLineWords.isEmpty())
         return;
-    const QString Name = CommandLineFileName(FArguments, QCoreApplication::applicationDirPath());
+    const QByteArray Name = CommandLineFileName(FCommandLineWords, ProgramDirectory());
     CloseWhenDone = true;
-    if (LoadFile(Name))
+    if (LoadNativeFile(Name))
         PlayBtnClick(this); // the window as sender keeps CloseWhenDone set
 }
 

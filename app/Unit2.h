@@ -5,8 +5,8 @@
 #include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 
+#include <QByteArrayList>
 #include <QMainWindow>
-#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -45,8 +45,8 @@ class QToolButton;
 class TMainform : public QMainWindow {
     Q_OBJECT
 public:
-    // Arguments: the command-line arguments without the program's name.
-    explicit TMainform(QStringList Arguments = {}, QWidget* Parent = nullptr);
+    // Words: the command line's file name words, in the system's bytes (CommandLine.h).
+    explicit TMainform(QByteArrayList Words = {}, QWidget* Parent = nullptr);
     ~TMainform() override;
 
     // Controls, from the top down.
@@ -98,8 +98,13 @@ public:
     void EjectBtnClick(QObject* Sender);
     // Releases the current file and loads the one at Path. Returns whether it was
     // accepted (the window then shows it, ready to play); otherwise the window still
-    // shows the previous file, with Play and Stop disabled.
+    // shows the previous file, with Play and Stop disabled, and a message box has said
+    // why.
     bool LoadFile(const QString& Path);
+    // The same for a name in the system's bytes, which need not be valid UTF-8 (a name
+    // from the command line is opened exactly as it was given).
+    bool LoadNativeFile(const QByteArray& Path);
+
     // The file the window shows (the last one accepted by LoadFile), "" before the first.
     QString LoadedFileName() const { return FFileName; }
 
@@ -143,13 +148,15 @@ private:
     void ConfigurePlayer();
     bool StartPlayer();
     void ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished);
+    // The end of play's close for a command-line file, once no box is open.
+    void CloseWhenNoBoxIsOpen();
 
     // The Player's life (Unit2Player.cpp). StopPlayback ends the current playback and
     // takes a new playback number.
     void CreatePlayer();
     void StopPlayback();
 
-    QStringList FArguments;
+    QByteArrayList FCommandLineWords;
     QString FLastFileName;
     QString FFileName;
     int FPlayBtnGlyph = glPlay;

@@ -26,6 +26,8 @@
 #include "stream/OutputFormat.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMetaObject>
 #include <QSlider>
@@ -139,7 +141,7 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
         CloseWhenDone = false;
     if (CloseWhenDone) {
         StopPlayback();
-        close(); // the user's close: the options are stored and the program ends
+        CloseWhenNoBoxIsOpen();
         return;
     }
     if (Rewind1->isChecked())
@@ -147,6 +149,23 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
     if (Repeat1->isChecked() && StartPlayer())
         SetPlayBtnGlyph(glPause);
     // Play and Stop stay enabled, so Stop can still put the progress display back to 0.
+}
+
+void TMainform::CloseWhenNoBoxIsOpen()
+{
+    // Taken over, or closed by the user, while a box was open: nothing more to do.
+    if (!CloseWhenDone || FClosed)
+        return;
+    // Closing the main window ends the message loop and takes every open box with it.
+    // A box the user has not answered yet (the About box, a message) is waited for;
+    // the check runs again once it is gone, since another may have opened over it.
+    if (auto* Box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        connect(
+            Box, &QDialog::finished, this, [this] { CloseWhenNoBoxIsOpen(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    close(); // the user's close: the options are stored and the program ends
 }
 
 void TMainform::SetPlayBtnGlyph(int Glyph)
