@@ -20,6 +20,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFile>
 #include <QMimeData>
 #include <QProcess>
 #include <QSlider>
@@ -208,7 +209,10 @@ void TestDesktop::cleanup()
 
 void TestDesktop::Start(const QStringList& Arguments)
 {
-    CreateForms(Arguments);
+    QByteArrayList Words;
+    for (const QString& Argument : Arguments)
+        Words.append(QFile::encodeName(Argument));
+    CreateForms(Words);
     Mainform->show();
     QTRY_VERIFY(Player != nullptr);
     QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(BusName));
