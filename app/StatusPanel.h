@@ -3,14 +3,17 @@
 #include <QLabel>
 
 // One sunken panel of the status bar. It keeps the whole text (text() returns it) but
-// draws only what fits: every glyph whole, centred in the panel's height, and a text too
-// wide for the panel cut at the right with "…". The full text then shows as the tool tip.
+// draws what fits, every glyph whole: the text is placed so that its tallest and deepest
+// glyphs (capitals, descenders, the underscore) lie inside the frame, in a smaller size
+// of the font if the panel is too low for the font's own; a text too wide for the panel
+// is cut at the right with "…", and the whole text then shows as the panel's tip.
 class TStatusPanel : public QLabel {
     Q_OBJECT
 public:
     explicit TStatusPanel(QWidget* Parent = nullptr);
 
-    // The text as drawn in the panel's present width.
+    // The font and the text as drawn at the panel's present size.
+    QFont ShownFont() const;
     QString ShownText() const;
 
     QSize sizeHint() const override;
@@ -22,4 +25,7 @@ protected:
 
 private:
     QRect TextRoom() const;
+    // The union of the glyph outlines of Text and of a line of capitals and
+    // descenders, relative to the baseline: what must fit in the panel's height.
+    QRect InkBox(const QFont& Font) const;
 };

@@ -204,10 +204,12 @@ private Q_SLOTS:
     void panelTextWhole_data()
     {
         QTest::addColumn<int>("Panel");
+        QTest::addColumn<int>("FontPixels"); // 0: the window's own
         QTest::addColumn<QString>("Text");
-        QTest::newRow("underscore") << 2 << QStringLiteral("my_song.aud");
-        QTest::newRow("descenders") << 2 << QStringLiteral("Mgjpqy.aud");
-        QTest::newRow("time") << 0 << QStringLiteral("00:00,00");
+        QTest::newRow("underscore") << 2 << 0 << QStringLiteral("my_song.aud");
+        QTest::newRow("descenders") << 2 << 0 << QStringLiteral("Mgjpqy.aud");
+        QTest::newRow("time") << 0 << 0 << QStringLiteral("00:00,00");
+        QTest::newRow("a font too tall for the panel") << 2 << 20 << QStringLiteral("Mgjpqy_.aud");
     }
 
     // A panel shows its text whole: the drawn ink is as tall as the font's own outline
@@ -215,15 +217,23 @@ private Q_SLOTS:
     void panelTextWhole()
     {
         QFETCH(int, Panel);
+        QFETCH(int, FontPixels);
         QFETCH(QString, Text);
         TMainform Form;
-        QLabel* Label = Form.Panels[Panel];
+        auto* Label = qobject_cast<TStatusPanel*>(Form.Panels[Panel]);
+        QVERIFY(Label != nullptr);
+        if (FontPixels > 0) {
+            QFont Large = Label->font();
+            Large.setPixelSize(FontPixels);
+            Label->setFont(Large);
+        }
+        QCOMPARE(Label->height(), 16); // the status bar keeps its height
         Label->setText(QString());
         const QImage Without = Grab(Label);
         Label->setText(Text);
         const QImage With = Grab(Label);
         const TDrawn Drawn = Difference(With, Without, Label->contentsRect());
-        const QRect Outline = Label->fontMetrics().tightBoundingRect(Text);
+        const QRect Outline = QFontMetrics(Label->ShownFont()).tightBoundingRect(Text);
         QVERIFY2(Drawn.Box.height() >= Outline.height() - 1,
                  qPrintable(QStringLiteral("ink %1 px high, the font's outline %2 px")
                                 .arg(Drawn.Box.height())
@@ -231,7 +241,10 @@ private Q_SLOTS:
         // Nothing touches the edge of the room inside the frame, where it would be cut.
         QVERIFY(Drawn.Box.top() > Label->contentsRect().top());
         QVERIFY(Drawn.Box.bottom() < Label->contentsRect().bottom());
-        QCOMPARE(qobject_cast<TStatusPanel*>(Label)->ShownText(), Text);
+        QCOMPARE(Label->ShownText(), Text);
+        // The window's own font is not made smaller.
+        if (FontPixels == 0)
+            QCOMPARE(QFontInfo(Label->ShownFont()).pixelSize(), 11);
     }
 
     // The underscore shows: "my_song.aud" is not drawn as "my song.aud".
