@@ -11,9 +11,10 @@ namespace {
 constexpr int TextIndent = 2;     // blank pixels between the sunken edge and the text
 constexpr int SmallestPixels = 6; // a font is not made smaller than this to fit
 
-// Glyphs that reach highest and lowest in ordinary text, so that every text sits on
-// the same baseline whatever letters it has.
-const QString Reference = QStringLiteral("X\u00C5gjpqy_()");
+// Capitals and the glyphs that reach lowest, so that ordinary texts all sit on the same
+// baseline whatever letters they have; a text reaching further (accented capitals) is
+// placed by its own outline.
+const QString Reference = QStringLiteral("Xgjpqy_");
 
 } // namespace
 

@@ -25,7 +25,7 @@ protected:
 
 private:
     QRect TextRoom() const;
-    // The union of the glyph outlines of Text and of a line of capitals and
+    // The union of the glyph outlines of the text and of a line of capitals and
     // descenders, relative to the baseline: what must fit in the panel's height.
     QRect InkBox(const QFont& Font) const;
 };
