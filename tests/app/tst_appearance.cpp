@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -101,6 +102,24 @@ TDrawn Difference(const QImage& With, const QImage& Without, const QRect& Area)
                 Drawn.Contrast = std::max(Drawn.Contrast, Contrast(With.pixel(X, Y), Without.pixel(X, Y)));
             }
     return Drawn;
+}
+
+// The size of what Text in Font leaves on an unbounded canvas.
+QSize FreeInk(const QFont& Font, const QString& Text)
+{
+    QImage Canvas(1000, 200, QImage::Format_RGB32);
+    Canvas.fill(Qt::white);
+    QPainter Painter(&Canvas);
+    Painter.setFont(Font);
+    Painter.setPen(Qt::black);
+    Painter.drawText(QPoint(20, 100), Text);
+    Painter.end();
+    const QImage Blank = [] {
+        QImage Empty(1000, 200, QImage::Format_RGB32);
+        Empty.fill(Qt::white);
+        return Empty;
+    }();
+    return Difference(Canvas, Blank, Canvas.rect()).Box.size();
 }
 
 } // namespace
@@ -214,8 +233,8 @@ private Q_SLOTS:
         QTest::newRow("a font too tall for the panel") << 2 << 20 << QStringLiteral("Mgjpqy_.aud");
     }
 
-    // A panel shows its text whole: the ink drawn inside the sunken frame is as tall as
-    // the font's own outline of the text.
+    // A panel shows its text whole: the ink drawn inside the sunken frame is exactly as
+    // wide and as tall as the same text in the same font drawn without any bounds.
     void panelTextWhole()
     {
         QFETCH(int, Panel);
@@ -234,11 +253,13 @@ private Q_SLOTS:
         Label->setText(Text);
         const QImage With = Grab(Label);
         const TDrawn Drawn = Difference(With, Without, Label->contentsRect());
-        const QRect Outline = QFontMetrics(Label->ShownFont()).tightBoundingRect(Text);
-        QVERIFY2(Drawn.Box.height() >= Outline.height() - 1,
-                 qPrintable(QStringLiteral("ink %1 px high, the font's outline %2 px")
+        const QSize Whole = FreeInk(Label->ShownFont(), Text);
+        QVERIFY2(Drawn.Box.size() == Whole,
+                 qPrintable(QStringLiteral("ink %1 x %2 px, drawn without bounds %3 x %4 px")
+                                .arg(Drawn.Box.width())
                                 .arg(Drawn.Box.height())
-                                .arg(Outline.height())));
+                                .arg(Whole.width())
+                                .arg(Whole.height())));
         QCOMPARE(Label->ShownText(), Text);
         // The window's own font is not made smaller.
         if (FontPixels == 0)
