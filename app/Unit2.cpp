@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBox.h"
+#include "app/MprisService.h"
 #include "app/ProgramObjects.h"
 #include "app/Settings.h"
 #include "app/StatusPanel.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -47,6 +47,7 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     , FArguments(std::move(Arguments))
 {
     setObjectName(QStringLiteral("Mainform"));
+    setAcceptDrops(true); // a file dropped from a file manager plays (Unit2Drop.cpp)
     setWindowTitle(QStringLiteral("Sonorel 1.0  (Beta 1)"));
     QFont SmallFont = font();
     SmallFont.setPixelSize(11);
@@ -61,12 +62,6 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     ApplyGlyphs();
     BuildStatusBar();
     BuildKeys();
-
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
-    OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -257,6 +252,8 @@ void TMainform::FormShow(QObject* /*Sender*/)
     Repeat1->setChecked(ReadOption(QStringLiteral("Repeat")));
     Rewind1->setChecked(ReadOption(QStringLiteral("Rewind")));
     CreatePlayer();
+    // Media keys and the desktop's sound menu, when there is a session bus.
+    new TMprisService(this);
 
     if (FArguments.isEmpty())
         return;

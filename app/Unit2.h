@@ -2,6 +2,7 @@
 
 #include "app/Glyphs.h"
 #include "aud/AudFile.h"
+#include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 
 #include <QMainWindow>
@@ -28,6 +29,7 @@ class QToolButton;
 //   Unit2.cpp          the window as built and its life: FormShow, FormClose. It wires
 //                      every control to its handler below.
 //   Unit2Menu.cpp      Exit, the About box, File information.
+//   Unit2Drop.cpp      a file dropped on the window: loaded and played.
 //   Unit2Loading.cpp   the open dialog and LoadFile.
 //   Unit2Transport.cpp Play, Pause, Resume, Stop, the player's notifications, the end
 //                      of play; the threads and playback numbers are explained there.
@@ -71,9 +73,15 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
-    // The open sound file (AudFill reads it while it plays) and its accepted header.
+    // The open sound file (AudFill reads it while it plays), its accepted header and the
+    // format it plays in.
     TAudFile AudFile;
     AudHeader Header;
+    TAudFormat Format;
+
+    // A position the player reports, in bytes of its 16-bit output, as bytes in the
+    // file's own terms, the unit of the progress display and the time texts.
+    std::int32_t FilePosition(std::int32_t OutputPosition) const;
 
     // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
     int PlayBtnGlyph() const { return FPlayBtnGlyph; }
@@ -94,6 +102,12 @@ public:
     // accepted (the window then shows it, ready to play); otherwise the window still
     // shows the previous file, with Play and Stop disabled.
     bool LoadFile(const QString& Path);
+    // The file the window shows (the last one accepted by LoadFile), "" before the first.
+    QString LoadedFileName() const { return FFileName; }
+
+    // Dropping (Unit2Drop.cpp). Loads Path as the open dialog does and plays it: a file
+    // dropped on the window, or one the desktop hands over on the session bus.
+    void LoadAndPlayFile(const QString& Path);
 
     // Transport (Unit2Transport.cpp).
     void PlayBtnClick(QObject* Sender);
@@ -106,10 +120,17 @@ public:
     // call does nothing harmful.
     void DestroyPlayer();
 
+Q_SIGNALS:
+    // Playback may have started, paused, resumed, stopped or ended, or another file been
+    // loaded: the session bus service (MprisService.h) reads the state anew.
+    void PlaybackStateChanged();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     void BuildMenu();
@@ -136,6 +157,7 @@ private:
 
     QStringList FArguments;
     QString FLastFileName;
+    QString FFileName;
     int FPlayBtnGlyph = glPlay;
     bool FShowSeen = false;  // the first show has been handled
     bool FFormShown = false; // FormShow has run: the options were read, Player exists
