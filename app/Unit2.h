@@ -67,7 +67,9 @@ public:
     QToolButton* ForwardBtn = nullptr;
     QToolButton* EndBtn = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    std::array<QLabel*, 3> Panels{}; // position, total length, file name
+    std::array<QLabel*, 3> Panels{}; // position, total length, file name (TStatusPanel)
+    QAction* PlayKey = nullptr;      // Space: what a click on PlayBtn does
+    QAction* StopKey = nullptr;      // S: what a click on StopBtn does
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
@@ -131,6 +133,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
 
@@ -139,8 +142,11 @@ private:
     void BuildTrackBar(QWidget* Client);
     void BuildToolBar(QWidget* Client);
     void BuildStatusBar();
-    QToolButton* AddToolButton(int X, int Glyph, bool Enabled);
+    void BuildKeys();
+    QToolButton* AddToolButton(int X, bool Enabled, const QString& Name, const QString& Tip);
     void AddToolSeparator(int X);
+    // Draws the glyphs in the window's palette and gives every button its own.
+    void ApplyGlyphs();
     bool ReadOption(const QString& Name);
 
     // Transport (Unit2Transport.cpp).

@@ -172,5 +172,9 @@ void TMainform::SetPlayBtnGlyph(int Glyph)
 {
     FPlayBtnGlyph = Glyph;
     PlayBtn->setIcon(ImageList1[Glyph]);
+    // The button is named after what a click on it does now.
+    const QString Action = Glyph == glPause ? QStringLiteral("Pause") : QStringLiteral("Play");
+    PlayBtn->setAccessibleName(Action);
+    PlayBtn->setToolTip(Action + QStringLiteral(" (Space)"));
     Q_EMIT PlaybackStateChanged();
 }

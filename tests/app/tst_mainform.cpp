@@ -12,6 +12,7 @@
 #include "audio/SimWaveBackend.h"
 #include "dialogs/About.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -131,6 +133,13 @@ private Q_SLOTS:
     void optionReadFailure();
     // A store that cannot be written: both values attempted, one message, window closes.
     void optionWriteFailure();
+    // Space and S act as clicks on Play and Stop: play, pause, resume and stop, and
+    // nothing while the button is disabled.
+    void playAndStopKeys();
+    // Every tool button, the progress display and the panels have an accessible name;
+    // the tool buttons have tips naming their action and key, the Play button's
+    // following what a click does.
+    void accessibleNamesAndTips();
     // Esc ends the program and stores the options.
     void escapeCloses();
     // A close before the first show neither crashes nor overwrites the stored options.
@@ -142,6 +151,7 @@ private:
     void Restart(const QStringList& Arguments = {});
     QString Fixture(const QString& Name, const AudBuilder::TLayout& Layout);
     void LoadAndPlay(const QString& Path);
+    void PressKey(Qt::Key Key);
 
     TOptionsFile FOptions;
     QTemporaryDir FFiles;
@@ -213,6 +223,14 @@ void TestMainform::LoadAndPlay(const QString& Path)
     QVERIFY(Mainform->PlayBtn->isEnabled());
     Mainform->PlayBtnClick(Mainform->PlayBtn);
     QVERIFY(Player->Active());
+}
+
+// A key pressed in the active main window, as the user presses it.
+void TestMainform::PressKey(Qt::Key Key)
+{
+    Mainform->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Mainform));
+    QTest::keyClick(Mainform, Key);
 }
 
 void TestMainform::windowAsBuilt()
@@ -735,7 +753,9 @@ enum TTakeOver {
     toStop,
     toOpenCancelled,
     toOptions,
-    toWindowPlay
+    toWindowPlay,
+    toSpaceKey,
+    toSKey
 };
 
 void TestMainform::closeWhenDone_data()
@@ -749,6 +769,8 @@ void TestMainform::closeWhenDone_data()
     QTest::newRow("pause and resume with the button") << int(toPauseResume) << false;
     QTest::newRow("Stop") << int(toStop) << false;
     QTest::newRow("open dialog, cancelled") << int(toOpenCancelled) << false;
+    QTest::newRow("pause and resume with Space") << int(toSpaceKey) << false;
+    QTest::newRow("stop with S") << int(toSKey) << false;
 }
 
 void TestMainform::closeWhenDone()
@@ -783,6 +805,16 @@ void TestMainform::closeWhenDone()
     case toWindowPlay:
         Form.PlayBtnClick(&Form); // pauses
         Form.PlayBtnClick(&Form); // resumes
+        break;
+    case toSpaceKey:
+        PressKey(Qt::Key_Space);
+        QVERIFY(Player->Paused());
+        PressKey(Qt::Key_Space);
+        QVERIFY(!Player->Paused());
+        break;
+    case toSKey:
+        PressKey(Qt::Key_S);
+        QVERIFY(!Player->Active());
         break;
     }
     QCOMPARE(CloseWhenDone, StillSet);
@@ -1017,6 +1049,78 @@ void TestMainform::optionWriteFailure()
     QCOMPARE(FAnswerer->Texts,
              QStringList{QStringLiteral("Failed to set data for 'Repeat'\n"
                                         "Failed to set data for 'Rewind'")});
+}
+
+void TestMainform::playAndStopKeys()
+{
+    Start();
+    TMainform& Form = *Mainform;
+    // No file: both buttons are disabled and so are their keys.
+    PressKey(Qt::Key_Space);
+    PressKey(Qt::Key_S);
+    QVERIFY(!Player->Active());
+    QVERIFY(FAnswerer->Texts.isEmpty());
+
+    QVERIFY(Form.LoadFile(Fixture(QStringLiteral("long.aud"), LongFile)));
+    PressKey(Qt::Key_Space);
+    QVERIFY(Player->Active());
+    QVERIFY(!Player->Paused());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
+    QVERIFY(Form.StopBtn->isEnabled());
+    PressKey(Qt::Key_Space);
+    QVERIFY(Player->Paused());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    PressKey(Qt::Key_Space);
+    QVERIFY(!Player->Paused());
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    Settle();
+    QVERIFY(Form.TrackBar1->value() > 0);
+    PressKey(Qt::Key_S);
+    QVERIFY(!Player->Active());
+    QVERIFY(!Form.StopBtn->isEnabled());
+    QCOMPARE(Form.TrackBar1->value(), 0);
+    // A second S, with Stop disabled, changes nothing; Space plays again.
+    PressKey(Qt::Key_S);
+    QVERIFY(!Player->Active());
+    PressKey(Qt::Key_Space);
+    QVERIFY(Player->Active());
+    // The plain keys do not repeat when held: a held Space does not flicker.
+    QVERIFY(!Form.PlayKey->autoRepeat());
+}
+
+void TestMainform::accessibleNamesAndTips()
+{
+    Start();
+    TMainform& Form = *Mainform;
+    const auto Name = [](QWidget* Widget) {
+        QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Widget);
+        return Accessible != nullptr ? Accessible->text(QAccessible::Name) : QString();
+    };
+    const std::tuple<QWidget*, QString, QString> Expected[] = {
+        {Form.PlayBtn, QStringLiteral("Play"), QStringLiteral("Play (Space)")},
+        {Form.StopBtn, QStringLiteral("Stop"), QStringLiteral("Stop (S)")},
+        {Form.EjectBtn, QStringLiteral("Open file"), QStringLiteral("Open file (Ctrl+O)")},
+        {Form.Pos1Btn, QStringLiteral("Seek to start"), QStringLiteral("Seek to start (not available, no key)")},
+        {Form.BackBtn, QStringLiteral("Seek backward"), QStringLiteral("Seek backward (not available, no key)")},
+        {Form.ForwardBtn, QStringLiteral("Seek forward"), QStringLiteral("Seek forward (not available, no key)")},
+        {Form.EndBtn, QStringLiteral("Seek to end"), QStringLiteral("Seek to end (not available, no key)")},
+        {Form.TrackBar1, QStringLiteral("Progress"), QString()},
+        {Form.Panels[0], QStringLiteral("Position"), QString()},
+        {Form.Panels[1], QStringLiteral("Length"), QString()},
+        {Form.Panels[2], QStringLiteral("File name"), QString()},
+    };
+    for (const auto& [Widget, AccessibleName, Tip] : Expected) {
+        QCOMPARE(Name(Widget), AccessibleName);
+        QCOMPARE(Widget->toolTip(), Tip);
+    }
+
+    // While it plays, a click on Play pauses: its name and tip say so.
+    LoadAndPlay(Fixture(QStringLiteral("long.aud"), LongFile));
+    QCOMPARE(Name(Form.PlayBtn), QStringLiteral("Pause"));
+    QCOMPARE(Form.PlayBtn->toolTip(), QStringLiteral("Pause (Space)"));
+    Form.StopBtn->click();
+    QCOMPARE(Name(Form.PlayBtn), QStringLiteral("Play"));
 }
 
 void TestMainform::escapeCloses()
