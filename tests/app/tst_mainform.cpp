@@ -117,6 +117,11 @@ private Q_SLOTS:
     void optionReadFailure();
     // A store that cannot be written: both values attempted, one message, window closes.
     void optionWriteFailure();
+    // An ordinary user with an administrator's read-only defaults: they show, the close
+    // stores both options in the user's own file without a word, the defaults stay.
+    void machineWideDefaults();
+    // A line that cannot be parsed in another section is kept and brings no message.
+    void unparsableLineElsewhere();
     // Esc ends the program and stores the options.
     void escapeCloses();
     // A close before the first show neither crashes nor overwrites the stored options.
@@ -837,6 +842,32 @@ void TestMainform::optionWriteFailure()
     QCOMPARE(FAnswerer->Texts,
              QStringList{QStringLiteral("Failed to set data for 'Repeat'\n"
                                         "Failed to set data for 'Rewind'")});
+}
+
+void TestMainform::machineWideDefaults()
+{
+    const QByteArray Defaults("[General]\nRepeat=1\nRewind=1\n");
+    QVERIFY(FOptions.WriteMachine(Defaults));
+    Start();
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QVERIFY(Mainform->Rewind1->isChecked());
+    Mainform->Repeat1->trigger();
+    Mainform->close();
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(FAnswerer->Texts, QStringList());
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+    QCOMPARE(TOptionsFile::ReadAt(FOptions.MachinePath()), Defaults);
+}
+
+void TestMainform::unparsableLineElsewhere()
+{
+    const QByteArray Ini("[General]\nRepeat=0\nRewind=0\n\n[Other]\nnot a key\n");
+    QVERIFY(FOptions.Write(Ini));
+    Start();
+    Mainform->Repeat1->trigger();
+    Mainform->close();
+    QCOMPARE(FAnswerer->Texts, QStringList());
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=0\n\n[Other]\nnot a key\n"));
 }
 
 void TestMainform::escapeCloses()
