@@ -10,9 +10,9 @@ TFileInfoForm* FileInfoForm = nullptr;
 TPlayer* Player = nullptr;
 bool CloseWhenDone = false;
 
-void CreateForms(const QStringList& Arguments)
+void CreateForms(const QByteArrayList& Words)
 {
-    Mainform = new TMainform(Arguments);
+    Mainform = new TMainform(Words);
     // The dialogs are children of the main window so that they stay on top of it and
     // are destroyed with it.
     AboutBox = new TAboutBox(Mainform);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include <QByteArrayList>
 
 class TAboutBox;
 class TFileInfoForm;
@@ -19,8 +19,9 @@ extern TPlayer* Player;
 extern bool CloseWhenDone;
 
 // Start-up: the three windows in their order (main window, About box, File information).
-// Arguments are the command-line arguments without the program's name.
-void CreateForms(const QStringList& Arguments);
+// Words are the command line's file name words, in the system's bytes (FileNameWords
+// in CommandLine.h).
+void CreateForms(const QByteArrayList& Words);
 
 // After the message loop: the Player's end (TMainform::DestroyPlayer).
 void AfterMessageLoop();

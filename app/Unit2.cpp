@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBox.h"
+#include "app/MprisService.h"
 #include "app/ProgramObjects.h"
 #include "app/Settings.h"
 
@@ -39,14 +40,15 @@ constexpr int SeparatorWidth = 8;
 
 } // namespace
 
-TMainform::TMainform(QStringList Arguments, QWidget* Parent)
+TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
     : QMainWindow(Parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ImageList1(MakeGlyphs())
-    , FArguments(std::move(Arguments))
+    , FCommandLineWords(std::move(Words))
 {
     setObjectName(QStringLiteral("Mainform"));
+    setAcceptDrops(true); // a file dropped from a file manager plays (Unit2Drop.cpp)
     setWindowTitle(QStringLiteral("Sonorel 1.0  (Beta 1)"));
     QFont SmallFont = font();
     SmallFont.setPixelSize(11);
@@ -59,12 +61,6 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     BuildTrackBar(Client);
     BuildToolBar(Client);
     BuildStatusBar();
-
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
-    OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -195,12 +191,15 @@ void TMainform::showEvent(QShowEvent* Event)
 
 void TMainform::closeEvent(QCloseEvent* Event)
 {
-    if (!FClosed)
-        FormClose(this);
-    FClosed = true;
-    // Nothing the player reports from here on is shown any more; the player itself is
-    // stopped after the message loop (DestroyPlayer).
+    // Nothing the player reports from here on is shown any more, not even while
+    // FormClose's message box waits for an answer: an end of play arriving then must
+    // not close the window under the box. The player itself is stopped after the
+    // message loop (DestroyPlayer).
     ++FPlayback;
+    if (!FClosed) {
+        FClosed = true;
+        FormClose(this);
+    }
     QMainWindow::closeEvent(Event);
 }
 
@@ -215,12 +214,14 @@ void TMainform::FormShow(QObject* /*Sender*/)
     Repeat1->setChecked(ReadOption(QStringLiteral("Repeat")));
     Rewind1->setChecked(ReadOption(QStringLiteral("Rewind")));
     CreatePlayer();
+    // Media keys and the desktop's sound menu, when there is a session bus.
+    new TMprisService(this);
 
-    if (FArguments.isEmpty())
+    if (FCommandLineWords.isEmpty())
         return;
-    const QString Name = CommandLineFileName(FArguments, QCoreApplication::applicationDirPath());
+    const QByteArray Name = CommandLineFileName(FCommandLineWords, ProgramDirectory());
     CloseWhenDone = true;
-    if (LoadFile(Name))
+    if (LoadNativeFile(Name))
         PlayBtnClick(this); // the window as sender keeps CloseWhenDone set
 }
 

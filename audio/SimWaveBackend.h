@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TSimWaveBackend final : public TWaveBackend {
@@ -55,6 +56,8 @@ public:
 
     MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                   std::unique_ptr<TWaveDevice>& Device) override;
+    MMRESULT OpenNamed(const WAVEFORMATEX& Format, const std::string& StreamName, TWaveOutProc Callback,
+                       DWORD_PTR Instance, std::unique_ptr<TWaveDevice>& Device) override;
 
     // Modes. Switching mode applies to buffers already queued as well.
     void SetImmediate();
@@ -84,11 +87,15 @@ public:
     std::vector<TWrite> TakeWrites(); // the writes recorded so far, cleared in the same step
     void ClearWrites();
 
+    // The name each successful open gave its stream, oldest first ("" for none).
+    std::vector<std::string> StreamNames() const;
+
     TCounts Counts() const;
     void ResetCounts();
-    int OpenDevices() const;   // devices open now
-    int QueuedBuffers() const; // buffers written and not yet finished, over all devices
-    bool Paused() const;       // the last opened device still open is paused
+    WAVEFORMATEX LastFormat() const; // the format of the last successful open
+    int OpenDevices() const;         // devices open now
+    int QueuedBuffers() const;       // buffers written and not yet finished, over all devices
+    bool Paused() const;             // the last opened device still open is paused
 
     struct TState; // inner state, shared with the devices
 

@@ -84,7 +84,7 @@ TAboutBox::TAboutBox(QWidget* Parent)
     Label3 = AddLabel(QString::fromUtf8("Copyright \u00a9 1998-1999 Tarnwick"), 22, 69);
     Label8 = AddLabel(QStringLiteral("All rights reserved."), 22, 85);
 
-    Label9 = AddLabel(QStringLiteral("Version 1.0 for Windows 95/98/NT"), 70, 43);
+    Label9 = AddLabel(QStringLiteral("Version 1.0 for Linux"), 70, 43);
     Label9->setFont(PixelFont(font(), 12));
     Label9->adjustSize();
     Label7 = AddLabel(QStringLiteral("Sonorel"), 70, 24);

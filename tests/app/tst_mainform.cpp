@@ -13,6 +13,7 @@
 #include "dialogs/About.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -76,8 +77,7 @@ private Q_SLOTS:
     void stateAfterStart_data();
     void stateAfterStart();
     // What a load returns and leaves behind: set up for an accepted file; otherwise Play
-    // and Stop disabled and the previous file still shown, with a message only for a
-    // refused one.
+    // and Stop disabled, the previous file still shown, and a message saying why.
     void loadOutcomes_data();
     void loadOutcomes();
     // A read error on the header is shown and ends the load.
@@ -93,6 +93,11 @@ private Q_SLOTS:
     // A device that cannot be opened: the message, and the buttons as before.
     void playDeviceFails();
     // The end of play for each combination of the options and a command-line file.
+    // A file plays at its own rate and channel count; its length, the trackbar's range
+    // and the position are counted at its own byte rate, so the position at the end is
+    // the length, whatever the rate, channels or sample size.
+    void playsAtTheFilesRate_data();
+    void playsAtTheFilesRate();
     void endOfPlay_data();
     void endOfPlay();
     // A repeat whose device cannot be opened ends quietly, as a normal end.
@@ -107,11 +112,20 @@ private Q_SLOTS:
     // after it: no repeat of a stopped sound, no close of the program.
     void staleNotificationsDropped_data();
     void staleNotificationsDropped();
-    // A command-line name split at blanks is joined again, loaded and played at once;
-    // a file that cannot be played leaves the window open.
+    // A command-line name is loaded and played at once: one split at blanks is joined
+    // again, one that is not valid UTF-8 is opened by its bytes. A file that cannot be
+    // played is explained in a message box and leaves the window open.
+    void commandLineFile_data();
     void commandLineFile();
     void commandLineFileNotPlayed_data();
     void commandLineFileNotPlayed();
+    // A file chosen in the open dialog that is gone when it is opened: the message.
+    void openDialogFileVanished();
+    // A box open when a command-line file ends is not taken away unanswered: the end of
+    // play closes the window only once the box has been answered, and an end of play
+    // under the box of the close itself does not close again.
+    void boxOutlivesEndOfPlay_data();
+    void boxOutlivesEndOfPlay();
     // The check marks survive a restart; a bad stored value is reported and read as off.
     void optionsSurviveRestart();
     void optionReadFailure();
@@ -129,6 +143,7 @@ private Q_SLOTS:
 
 private:
     void Start(const QStringList& Arguments = {});
+    void StartWithWords(const QByteArrayList& Words);
     void Restart(const QStringList& Arguments = {});
     QString Fixture(const QString& Name, const AudBuilder::TLayout& Layout);
     void LoadAndPlay(const QString& Path);
@@ -167,7 +182,16 @@ void TestMainform::cleanup()
 
 void TestMainform::Start(const QStringList& Arguments)
 {
-    CreateForms(Arguments);
+    QByteArrayList Words;
+    for (const QString& Argument : Arguments)
+        Words << QFile::encodeName(Argument);
+    StartWithWords(Words);
+}
+
+// Starts as the program does with these command-line words, in the system's bytes.
+void TestMainform::StartWithWords(const QByteArrayList& Words)
+{
+    CreateForms(Words);
     Mainform->show();
     QTRY_VERIFY(Player != nullptr);
 }
@@ -321,21 +345,30 @@ void TestMainform::loadOutcomes_data()
 {
     QTest::addColumn<QByteArray>("Bytes"); // null: the file does not exist
     QTest::addColumn<bool>("Accepted");    // what LoadFile returns; Play is enabled exactly then
-    QTest::addColumn<QString>("Message");
+    QTest::addColumn<QString>("Message");  // %1: the file's path
+    QTest::addColumn<QString>("Length");   // Panels[1] of an accepted file
     const QString Silent;
-    QTest::newRow("compression 99 whatever the flags")
-        << AudBytes({.OutputSize = 66150, .Flags = 3, .Chunks = AudBuilder::FullChunks(2)}) << true << Silent;
+    const QString TooShort = QStringLiteral("The file \"%1\" is too short to be an AUD file.");
+    QTest::newRow("compression 99 whatever the flags (3: stereo)")
+        << AudBytes({.OutputSize = 66150, .Flags = 3, .Chunks = AudBuilder::FullChunks(2)}) << true << Silent
+        << QStringLiteral("00:00,75");
     QTest::newRow("flags 2 whatever the compression")
         << AudBytes({.OutputSize = 88199, .Flags = 2, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
-        << Silent;
-    QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent;
+        << Silent << QStringLiteral("00:01,99");
+    QTest::newRow("compression 1: Westwood ADPCM")
+        << AudBytes({.OutputSize = 22050, .Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
+        << Silent << QStringLiteral("00:01,00");
+    QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent << QStringLiteral("00:00,00");
     QTest::newRow("output size of 2 GiB or more")
-        << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent;
-    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)})
-                                    << false << QStringLiteral("Unknown AUD format!");
-    QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << Silent;
-    QTest::newRow("empty file") << QByteArray("") << false << Silent;
-    QTest::newRow("missing file") << QByteArray() << false << Silent;
+        << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent
+        << QStringLiteral("00:00,00");
+    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
+                                    << false << QStringLiteral("Unknown AUD format!") << QString();
+    QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << TooShort << QString();
+    QTest::newRow("empty file") << QByteArray("") << false << TooShort << QString();
+    QTest::newRow("missing file") << QByteArray() << false
+                                  << QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.")
+                                  << QString();
 }
 
 void TestMainform::loadOutcomes()
@@ -357,7 +390,8 @@ void TestMainform::loadOutcomes()
         QVERIFY(WriteFile(Path, Bytes));
     QCOMPARE(Form.LoadFile(Path), Accepted);
 
-    QCOMPARE(FAnswerer->Texts, Message.isEmpty() ? QStringList() : QStringList{Message});
+    QCOMPARE(FAnswerer->Texts,
+             Message.isEmpty() ? QStringList() : QStringList{Message.contains(u'%') ? Message.arg(Path) : Message});
     if (!Message.isEmpty()) {
         QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
         QCOMPARE(FAnswerer->ButtonCounts, QList<int>{1});
@@ -373,7 +407,7 @@ void TestMainform::loadOutcomes()
         QCOMPARE(Form.TrackBar1->value(), 0);
         QCOMPARE(Form.TrackBar1->maximum(), std::max(0, OutputSize));
         QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:00,00"));
-        QCOMPARE(Form.Panels[1]->text(), TimeText(OutputSize));
+        QTEST(Form.Panels[1]->text(), "Length");
         QCOMPARE(Form.Panels[2]->text(), QStringLiteral("second.aud"));
     } else {
         // Still showing the first file, whose header the information dialog shows too.
@@ -566,6 +600,52 @@ void TestMainform::endOfPlay_data()
         << false << true << true << true << false << int(LongFileOutput);
     QTest::newRow("command-line file with repeat never ends")
         << true << false << true << false << true << int(LongFileOutput);
+}
+
+void TestMainform::playsAtTheFilesRate_data()
+{
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("Channels");
+    QTest::addColumn<QString>("Length");
+    // 20 chunks: 40960 bytes of 16-bit output, or 40960 8-bit samples of Westwood ADPCM.
+    QTest::newRow("IMA ADPCM, 22050 Hz mono, as ever")
+        << AudBytes({.Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
+    QTest::newRow("IMA ADPCM, 11025 Hz mono") << AudBytes({.Frequency = 11025, .Chunks = AudBuilder::FullChunks(20)})
+                                              << 11025 << 1 << QStringLiteral("00:01,85");
+    QTest::newRow("IMA ADPCM, 44100 Hz stereo")
+        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = AudBuilder::FullChunks(20)}) << 44100 << 2
+        << QStringLiteral("00:00,23");
+    QTest::newRow("Westwood ADPCM, 22050 Hz")
+        << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1
+        << QStringLiteral("00:01,85");
+    QTest::newRow("rate 0 plays at 22050 Hz")
+        << AudBytes({.Frequency = 0, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
+}
+
+void TestMainform::playsAtTheFilesRate()
+{
+    QFETCH(QByteArray, Bytes);
+    QFETCH(int, Rate);
+    QFETCH(int, Channels);
+    QFETCH(QString, Length);
+    Start();
+    TMainform& Form = *Mainform;
+    const QString Path = FFiles.filePath(QStringLiteral("rate.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
+    LoadAndPlay(Path);
+    QCOMPARE(Form.Panels[1]->text(), Length);
+    QCOMPARE(Form.TrackBar1->maximum(), 40960);
+
+    const WAVEFORMATEX Format = Sim()->LastFormat();
+    QCOMPARE(int(Format.nSamplesPerSec), Rate);
+    QCOMPARE(int(Format.nChannels), Channels);
+    QCOMPARE(int(Format.wBitsPerSample), 16);
+
+    PlayOut();
+    QVERIFY(!Player->Active());
+    QCOMPARE(Form.TrackBar1->value(), 40960);
+    QCOMPARE(Form.Panels[0]->text(), Length);
 }
 
 void TestMainform::endOfPlay()
@@ -764,42 +844,142 @@ void TestMainform::staleNotificationsDropped()
     QCOMPARE(Mainform->TrackBar1->value(), 0);
 }
 
+void TestMainform::commandLineFile_data()
+{
+    QTest::addColumn<QByteArray>("FileName");  // in the files' folder
+    QTest::addColumn<QByteArrayList>("Words"); // %1: the folder
+    QTest::addColumn<QString>("Shown");        // in the status bar
+    // Two words without quotes and no extension: joined again and ".aud" appended.
+    QTest::newRow("split at a blank") << QByteArray("my song.aud") << QByteArrayList{"%1/my", "song"}
+                                      << QStringLiteral("my song.aud");
+    // Bytes from an old CD image: Latin-1 0xE9, not UTF-8.
+    QTest::newRow("not valid UTF-8") << QByteArray("lat\xe9in.aud") << QByteArrayList{"%1/lat\xe9in.aud"}
+                                     << QFile::decodeName("lat\xe9in.aud");
+}
+
 void TestMainform::commandLineFile()
 {
-    Fixture(QStringLiteral("my song.aud"), LongFile);
-    // Two words without quotes and no extension: joined again and ".aud" appended.
-    Start({FFiles.filePath(QStringLiteral("my")), QStringLiteral("song")});
-    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("my song.aud"));
+    QFETCH(QByteArray, FileName);
+    QFETCH(QByteArrayList, Words);
+    QFETCH(QString, Shown);
+    const QByteArray Folder = QFile::encodeName(FFiles.path());
+    QVERIFY(WriteNativeFile(Folder + '/' + FileName, AudBytes(LongFile)));
+    for (QByteArray& Word : Words)
+        Word.replace("%1", Folder);
+    StartWithWords(Words);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+    QCOMPARE(Mainform->Panels[2]->text(), Shown);
     QVERIFY(Player->Active());
     QVERIFY(CloseWhenDone);
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPause));
     QVERIFY(Mainform->StopBtn->isEnabled());
+    // It plays to its end and the program closes.
+    PlayOut();
+    QVERIFY(!Mainform->isVisible());
 }
 
 void TestMainform::commandLineFileNotPlayed_data()
 {
     QTest::addColumn<QByteArray>("Bytes");
-    QTest::addColumn<QStringList>("Messages");
-    QTest::newRow("missing") << QByteArray() << QStringList();
-    QTest::newRow("too short") << QByteArray("AUD") << QStringList();
-    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)})
-                             << QStringList{QStringLiteral("Unknown AUD format!")};
+    QTest::addColumn<QString>("Message"); // %1: the file's path
+    QTest::newRow("missing") << QByteArray()
+                             << QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.");
+    QTest::newRow("too short") << QByteArray("AUD")
+                               << QStringLiteral("The file \"%1\" is too short to be an AUD file.");
+    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
+                             << QStringLiteral("Unknown AUD format!");
 }
 
 void TestMainform::commandLineFileNotPlayed()
 {
     QFETCH(QByteArray, Bytes);
-    QFETCH(QStringList, Messages);
+    QFETCH(QString, Message);
     const QString Path = FFiles.filePath(QStringLiteral("unplayable.aud"));
     QFile::remove(Path);
     if (!Bytes.isNull())
         QVERIFY(WriteFile(Path, Bytes));
     Start({Path});
-    QCOMPARE(FAnswerer->Texts, Messages);
+    QCOMPARE(FAnswerer->Texts, QStringList{Message.contains(u'%') ? Message.arg(Path) : Message});
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
     QVERIFY(!Player->Active());
     QVERIFY(!Mainform->PlayBtn->isEnabled());
     Settle();
     QVERIFY(Mainform->isVisible());
+}
+
+void TestMainform::openDialogFileVanished()
+{
+    Start();
+    const QString Path = Fixture(QStringLiteral("vanishing.aud"), {.Chunks = AudBuilder::FullChunks(2)});
+    FAnswerer->OnDialog = [&](QWidget* Modal) {
+        auto* Dialog = qobject_cast<QFileDialog*>(Modal);
+        if (Dialog == nullptr) {
+            Modal->close();
+            return;
+        }
+        // The dialog has checked that the file exists; it goes before it is opened.
+        connect(Dialog, &QFileDialog::fileSelected, this, [&] { QFile::remove(Path); });
+        if (auto* NameField = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            NameField->setText(Path);
+        static_cast<QDialog*>(Dialog)->accept();
+        if (Dialog->isVisible())
+            Dialog->reject();
+    };
+    Mainform->EjectBtn->click();
+    QVERIFY(!QFile::exists(Path));
+    QCOMPARE(FAnswerer->Texts,
+             QStringList{QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.").arg(Path)});
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+    QVERIFY(!Mainform->PlayBtn->isEnabled());
+    QVERIFY(Mainform->Panels[2]->text().isEmpty());
+}
+
+enum TBoxAtEnd {
+    baAboutBox,      // the user looks at the About box as the file ends
+    baMessageAtClose // the user closes the window; the options cannot be saved
+};
+
+void TestMainform::boxOutlivesEndOfPlay_data()
+{
+    QTest::addColumn<int>("Box");
+    QTest::newRow("About box") << int(baAboutBox);
+    QTest::newRow("message box of the close") << int(baMessageAtClose);
+}
+
+void TestMainform::boxOutlivesEndOfPlay()
+{
+    QFETCH(int, Box);
+    Start({Fixture(QStringLiteral("long.aud"), LongFile)});
+    QVERIFY(CloseWhenDone);
+    bool BoxSeen = false;
+    bool BoxStayed = false;
+    bool WindowStayed = false;
+    // The file ends while the box is open.
+    const auto EndUnderBox = [&](QWidget* Modal) {
+        BoxSeen = true;
+        PlayOut();
+        QTest::qWait(50);
+        BoxStayed = Modal->isVisible() && QApplication::activeModalWidget() == Modal;
+        WindowStayed = Mainform->isVisible();
+    };
+    if (Box == baAboutBox) {
+        FAnswerer->OnDialog = [&](QWidget* Modal) {
+            EndUnderBox(Modal);
+            Modal->close();
+        };
+        Mainform->Info1->trigger();
+    } else {
+        FAnswerer->BeforeAnswer = EndUnderBox;
+        QVERIFY(QDir().mkpath(FOptions.Path())); // a directory where the file should be
+        Mainform->close();
+    }
+    QVERIFY(BoxSeen);
+    QVERIFY(BoxStayed);
+    QVERIFY(WindowStayed);
+    Settle();
+    // Once the box is answered the window is closed, once.
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(FAnswerer->Texts.size(), Box == baAboutBox ? 0 : 1);
 }
 
 void TestMainform::optionsSurviveRestart()
@@ -884,7 +1064,7 @@ void TestMainform::escapeCloses()
 void TestMainform::closeBeforeFormShow()
 {
     QVERIFY(FOptions.Write("[General]\nRepeat=1\nRewind=1\n"));
-    CreateForms({Fixture(QStringLiteral("long.aud"), LongFile)});
+    CreateForms({QFile::encodeName(Fixture(QStringLiteral("long.aud"), LongFile))});
     Mainform->close();
     QVERIFY(Player == nullptr);
     AfterMessageLoop();

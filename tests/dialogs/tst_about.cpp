@@ -93,7 +93,7 @@ private Q_SLOTS:
         TAboutBox Box;
         QCOMPARE(Box.windowTitle(), QStringLiteral("About..."));
         QCOMPARE(Box.Label7->text(), QStringLiteral("Sonorel"));
-        QCOMPARE(Box.Label9->text(), QStringLiteral("Version 1.0 for Windows 95/98/NT"));
+        QCOMPARE(Box.Label9->text(), QStringLiteral("Version 1.0 for Linux"));
         QCOMPARE(Box.Label4->text(), QStringLiteral("eMail:"));
         QCOMPARE(Box.Label5->text(), QStringLiteral("WWW:"));
         QCOMPARE(Box.OKBtn->text(), QStringLiteral("Ok"));
