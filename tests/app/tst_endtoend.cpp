@@ -87,7 +87,9 @@ void TestEndToEnd::StartProgram(QProcess& Process, const QString& File)
 {
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    Environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FConfig->path());
+    // The user's options in the throw-away folder; no machine-wide defaults.
+    Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig->path());
+    Environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FConfig->path() + QStringLiteral("/machine"));
     Environment.insert(QStringLiteral("SONOREL_AUDIO"), QStringLiteral("pulse"));
     Process.setProcessEnvironment(Environment);
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
