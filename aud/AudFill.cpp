@@ -24,7 +24,7 @@ namespace {
 // program, so that a call allocates nothing. The player never runs two fills at once,
 // so none of it needs a lock.
 TAudFile* FillFile = nullptr;
-TChunkBuffers Buffers; // the chunk header record, PayloadBuffer and CodeBuffer
+TChunkBuffers Buffers; // the chunk header record, PayloadBuffer, CodeBuffer and a chunk's rest
 std::uint16_t CodeCount = 0;
 TAdpcmState Decoder; // StepIndex and Predictor, carried from call to call
 
@@ -39,6 +39,7 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
     if (Restart) {
         // Positioning comes first: when it fails, the decoder state stays as it was.
         FillFile->Seek(AudHeaderSize);
+        Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
         Decoder = TAdpcmState{};
     }
 

@@ -13,12 +13,14 @@ void AudFillSetFile(TAudFile* File);
 // mono) in Buffer, which holds at least OutputBufferSize bytes.
 //
 // Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
-// the call goes on where the previous one stopped. One call gathers up to 16384 codes
+// the call goes on where the previous one stopped, within a chunk if the previous call
+// had no room for all of its codes. One call gathers up to 16384 codes
 // and writes that many samples from the start of Buffer, whatever Len asks for, so
 // Buffer must hold at least OutputBufferSize (32768) bytes, and at least Len bytes.
 //
 // Len holds the length asked for on entry. On return it holds the sum of the output
-// sizes the chunks read in this call declare, but never more than the length asked
+// sizes the chunks read in this call declare (for a chunk split between calls, its
+// share of it: see GatherCodes), but never more than the length asked
 // for; bytes within it that no sample was decoded for are set to 0. The result is
 // frMore when that sum equals the length asked for, frEnd otherwise.
 //

@@ -3,8 +3,10 @@
 // the samples drift apart slowly; the change from one sample to the next, however,
 // differs by at most 1 wherever neither decoder clamps.
 
+#include "AudBuilder.h"
 #include "PcmSamples.h"
 #include "ProgramRun.h"
+#include "TestFiles.h"
 
 #include "aud/AudFile.h"
 #include "aud/AudHeader.h"
@@ -25,6 +27,26 @@ bool AtLimit(std::int16_t Sample) { return Sample == -32768 || Sample == 32767; 
 
 QString RealFilesDir() { return QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld"); }
 
+// The packed bytes of all chunks of an AUD file, in stream order.
+std::string PackedBytes(const QByteArray& Aud)
+{
+    std::string Packed;
+    qsizetype Position = 12;
+    while (Position + 8 <= Aud.size()) {
+        const auto Size = static_cast<qsizetype>(static_cast<std::uint8_t>(Aud[Position])
+                                                 | static_cast<std::uint8_t>(Aud[Position + 1]) << 8);
+        Packed += Aud.mid(Position + 8, Size).toStdString();
+        Position += 8 + Size;
+    }
+    return Packed;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace {
+
 } // namespace
 
 class TestDecodeVsFfmpeg : public QObject {
@@ -37,10 +59,17 @@ private Q_SLOTS:
     // Real game files decode completely and follow FFmpeg's decoding.
     void RealGameFiles_data();
     void RealGameFiles();
+    // A real code stream cut into chunks of other sizes plays whole whenever every chunk
+    // but the last carries a multiple of 512 packed bytes, in any mix: exactly the stream
+    // decoded in one piece, and as FFmpeg decodes the same file, sample for sample.
+    void ChunkMixes_data();
+    void ChunkMixes();
 
 private:
     QByteArray FfmpegDecoding(const QStringList& Paths);
-    void CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut);
+    // Slack: how many samples FFmpeg may give more or fewer than we do.
+    void CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut, qsizetype Slack = 1);
+    QString MakeFfmpegAud();
 
     QTemporaryDir FDir;
     QString FFfmpeg;
@@ -82,7 +111,7 @@ QByteArray TestDecodeVsFfmpeg::FfmpegDecoding(const QStringList& Paths)
     return FRealDecoded.value(Paths.first());
 }
 
-void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut)
+void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut, qsizetype Slack)
 {
     TAudFile File;
     QVERIFY(File.Open(Path.toStdString()));
@@ -98,7 +127,7 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
     QCOMPARE(qsizetype(Mine.size()), qsizetype(Header.OutputSize / 2));
     // FFmpeg decodes every code of the last chunk, which may be one sample more or
     // less than the chunk declares.
-    QVERIFY2(qAbs(qsizetype(Mine.size()) - qsizetype(Other.size())) <= 1,
+    QVERIFY2(qAbs(qsizetype(Mine.size()) - qsizetype(Other.size())) <= Slack,
              qPrintable(QStringLiteral("%1 samples here, %2 from FFmpeg").arg(Mine.size()).arg(Other.size())));
 
     const std::size_t Common = std::min(Mine.size(), Other.size());
@@ -122,22 +151,81 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
     QVERIFY(Compared * 10 >= Common * 9);
 }
 
-void TestDecodeVsFfmpeg::FfmpegMadeFile()
+// An AUD file FFmpeg made of eight seconds at 22050 Hz: a rising sweep, a loud low tone
+// that reaches the limits, noise bursts and silence, so that the step index wanders over
+// its whole range. Made once; empty if FFmpeg failed.
+QString TestDecodeVsFfmpeg::MakeFfmpegAud()
 {
-    // Eight seconds at 22050 Hz: a rising sweep, a loud low tone that reaches the limits,
-    // noise bursts and silence, so that the step index wanders over its whole range.
+    const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made.aud"));
+    if (QFile::exists(Path))
+        return Path;
     const QString Signal
         = QStringLiteral("aevalsrc=exprs='if(lt(t,3), 0.7*sin(2*PI*(100+700*t)*t),"
                          " if(lt(t,5), 1.2*sin(2*PI*60*t), if(lt(t,7), 0.5*(random(0)-0.5)*gt(mod(t,0.5),0.25), 0)))'"
                          ":s=22050:d=8");
-    const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made.aud"));
     const TProgramRun Make = RunProgram(
         FFfmpeg,
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
          QStringLiteral("lavfi"), QStringLiteral("-i"), Signal, QStringLiteral("-ac"), QStringLiteral("1"),
          QStringLiteral("-c:a"), QStringLiteral("adpcm_ima_ws"), QStringLiteral("-f"), QStringLiteral("wsaud"), Path});
-    QVERIFY2(Make.Finished && Make.ExitCode == 0, Make.Err.constData());
+    if (!Make.Finished || Make.ExitCode != 0) {
+        qWarning("ffmpeg failed: %s", Make.Err.constData());
+        QFile::remove(Path);
+        return {};
+    }
+    return Path;
+}
+
+void TestDecodeVsFfmpeg::FfmpegMadeFile()
+{
+    const QString Path = MakeFfmpegAud();
+    QVERIFY(!Path.isEmpty());
     CompareWithFfmpeg(Path, FfmpegDecoding({Path}));
+}
+
+void TestDecodeVsFfmpeg::ChunkMixes_data()
+{
+    // The chunks' packed sizes: Leading first, then Repeated until the stream runs out;
+    // the last chunk carries what is left.
+    QTest::addColumn<QList<int>>("Leading");
+    QTest::addColumn<int>("Repeated");
+    QTest::newRow("512") << QList<int>{} << 512;
+    QTest::newRow("1024") << QList<int>{} << 1024;
+    QTest::newRow("1536") << QList<int>{} << 1536;
+    QTest::newRow("3072") << QList<int>{} << 3072;
+    QTest::newRow("4096") << QList<int>{} << 4096;
+    QTest::newRow("512 then 1024") << QList<int>{512} << 1024;
+    QTest::newRow("1024 then 512") << QList<int>{1024} << 512;
+    QTest::newRow("mixed multiples of 512") << QList<int>{512, 2560, 1536, 512, 7680, 1024} << 3584;
+}
+
+void TestDecodeVsFfmpeg::ChunkMixes()
+{
+    QFETCH(QList<int>, Leading);
+    QFETCH(int, Repeated);
+    const QString Made = MakeFfmpegAud();
+    QVERIFY(!Made.isEmpty());
+    QFile MadeFile(Made);
+    QVERIFY(MadeFile.open(QIODevice::ReadOnly));
+    const std::string Packed = PackedBytes(MadeFile.readAll());
+    QVERIFY(Packed.size() > 80000);
+
+    std::vector<AudBuilder::TChunk> Chunks;
+    for (std::size_t Taken = 0; Taken < Packed.size();) {
+        const int Wanted = Chunks.size() < std::size_t(Leading.size()) ? Leading[qsizetype(Chunks.size())] : Repeated;
+        const int Size = static_cast<int>(std::min<std::size_t>(Wanted, Packed.size() - Taken));
+        Chunks.push_back({Size, -1, -1});
+        Taken += std::size_t(Size);
+    }
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks, .Packed = Packed});
+    QCOMPARE(Aud.Codes.size(), 2 * Packed.size());
+    const QString Path = FDir.filePath(QStringLiteral("mix.aud"));
+    QVERIFY(WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)));
+
+    const TProgramRun Ours = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
+    QVERIFY(Ours.Out == QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes)));
+    CompareWithFfmpeg(Path, FfmpegDecoding({Path}), 0);
 }
 
 void TestDecodeVsFfmpeg::RealGameFiles_data()
