@@ -5,8 +5,10 @@
 #                 and the decoder's fuzzer for 60 seconds
 #   build-tsan/   clang with ThreadSanitizer, the player's concurrency suites
 # A private PulseAudio server (null sink, 22050 Hz mono) serves the tests that play
-# through the real sound server (scripts/lib/private-session.sh); whatever was started
-# is stopped again at the end.
+# through the real sound server (scripts/lib/private-session.sh); those suites (label
+# "pulse") run once more on a private PipeWire server through pipewire-pulse, its graph
+# at a 1024-sample cycle as desktops commonly run it. Whatever was started is stopped
+# again at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -28,7 +30,7 @@ passed=0
 failed=0
 run_ctest() {
   local name=$1; shift
-  local log="$runtime/ctest-$name.log"
+  local log="$runtime/ctest-$name${SUITE_TITLE:+-${SUITE_TITLE// /-}}.log"
   local status=0
   (cd "$root/$name" && ctest --output-on-failure --timeout 900 "$@") 2>&1 | tee "$log" || status=$?
   local line
@@ -42,7 +44,7 @@ run_ctest() {
   elif [ "$status" -ne 0 ]; then
     failed=$((failed + 1))
   fi
-  summary+=("$name: ${line:-no summary (exit $status)}")
+  summary+=("${SUITE_TITLE:-$name}: ${line:-no summary (exit $status)}")
   return 0
 }
 
@@ -54,6 +56,8 @@ configure_and_build() {
 
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build
+SUITE_TITLE="build on PipeWire" SONOREL_PIPEWIRE_QUANTUM=1024 \
+  session_with_sound_server pipewire run_ctest build -L pulse
 
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

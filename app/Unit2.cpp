@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,12 +58,6 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     BuildTrackBar(Client);
     BuildToolBar(Client);
     BuildStatusBar();
-
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
-    OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

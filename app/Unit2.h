@@ -2,6 +2,7 @@
 
 #include "app/Glyphs.h"
 #include "aud/AudFile.h"
+#include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 
 #include <QMainWindow>
@@ -69,9 +70,15 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
-    // The open sound file (AudFill reads it while it plays) and its accepted header.
+    // The open sound file (AudFill reads it while it plays), its accepted header and the
+    // format it plays in.
     TAudFile AudFile;
     AudHeader Header;
+    TAudFormat Format;
+
+    // A position the player reports, in bytes of its 16-bit output, as bytes in the
+    // file's own terms, the unit of the progress display and the time texts.
+    std::int32_t FilePosition(std::int32_t OutputPosition) const;
 
     // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
     int PlayBtnGlyph() const { return FPlayBtnGlyph; }

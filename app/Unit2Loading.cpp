@@ -5,6 +5,7 @@
 #include "app/ProgramObjects.h"
 #include "app/TimeText.h"
 #include "app/Unit2.h"
+#include "aud/AudFill.h"
 #include "aud/InOutError.h"
 #include "audio/Player.h"
 
@@ -21,6 +22,14 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
 {
     // Choosing another file is taking over, even when the dialog is then cancelled.
     CloseWhenDone = false;
+    // Made at first use: the dialog starts a thread that watches the file system.
+    if (OpenDialog1 == nullptr) {
+        OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
+        OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
+    }
     if (!FLastFileName.isEmpty())
         OpenDialog1->selectFile(FLastFileName);
     if (OpenDialog1->exec() != QDialog::Accepted)
@@ -63,6 +72,9 @@ bool TMainform::LoadFile(const QString& Path)
         return false;
     }
     Header = Candidate;
+    // The player is stopped: the fill takes the new format at its next restart.
+    Format = AudFormatOf(Header);
+    AudFillSetFormat(Format);
 
     TrackBar1->setValue(0);
     // A size of 2 GiB or more reads as negative and leaves nothing to show.
@@ -71,7 +83,7 @@ bool TMainform::LoadFile(const QString& Path)
     TrackBar1->setTickInterval(std::max(1, Maximum)); // ticks at both ends only
     Information1->setEnabled(true);
     Panels[0]->setText(QStringLiteral("00:00,00"));
-    Panels[1]->setText(TimeText(Header.OutputSize));
+    Panels[1]->setText(TimeText(Header.OutputSize, Format.FileByteRate()));
     Panels[2]->setText(Path.mid(Path.lastIndexOf(u'/') + 1));
     PlayBtn->setEnabled(true);
     SetPlayBtnGlyph(glPlay);

@@ -30,5 +30,11 @@ void TMainform::Information1Click(QObject* /*Sender*/)
     FileInfoForm->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
     FileInfoForm->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
     FileInfoForm->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
+    // What the header says the file holds, as it plays.
+    const TAudFormat Holds = AudFormatOf(Header);
+    const QString Channels = Holds.Channels == 2 ? QStringLiteral("Stereo") : QStringLiteral("Mono");
+    FileInfoForm->TypeText->setText(QStringLiteral("%1 bit, %2").arg(Holds.FileBits).arg(Channels));
+    FileInfoForm->CompressionText->setText(Holds.Codec == TAudCodec::WestwoodAdpcm ? QStringLiteral("Westwood ADPCM")
+                                                                                   : QStringLiteral("IMA ADPCM"));
     FileInfoForm->exec();
 }

@@ -39,9 +39,17 @@ constexpr std::int32_t OnePass = 1;
 
 } // namespace
 
+std::int32_t TMainform::FilePosition(std::int32_t OutputPosition) const
+{
+    // Equal rates for 16-bit files; half for Westwood ADPCM's 8-bit samples.
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(OutputPosition) * Format.FileByteRate()
+                                     / Format.OutputByteRate());
+}
+
 void TMainform::ConfigurePlayer()
 {
-    Player->SetFormat(OutputBits, OutputChannels, OutputRate, AudFill,
+    // 16-bit samples at the file's rate and channel count (AudFormatOf its header).
+    Player->SetFormat(OutputBits, static_cast<std::uint8_t>(Format.Channels), Format.SampleRate, AudFill,
                       [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
     Player->SetBufferCount(OutputBufferCount);
     Player->SetBufferSize(OutputBufferSize);
@@ -109,8 +117,9 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
     if (Playback != FPlayback.load())
         return; // raised by a playback that has since been stopped or replaced
 
-    TrackBar1->setValue(Position);
-    Panels[0]->setText(TimeText(Position));
+    const std::int32_t Shown = FilePosition(Position);
+    TrackBar1->setValue(Shown);
+    Panels[0]->setText(TimeText(Shown, Format.FileByteRate()));
     if (!Finished)
         return;
 

@@ -18,14 +18,29 @@ using TClock = std::chrono::steady_clock;
 constexpr pa_usec_t ConnectTimeout = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t OperationTimeout = 2 * PA_USEC_PER_SEC;
 // How much the server keeps buffered ahead of playback. Generous, so that a busy machine
-// does not starve the sink: pause corks and reset flushes at once whatever is buffered,
-// and finished buffers are timed by the playback clock, not by what was handed over.
-constexpr pa_usec_t TargetLatency = 400 * PA_USEC_PER_MSEC;
-// How much must be buffered before playback starts. Small: the server may ask for less
-// than its default start-up amount at first, and would then wait before it plays.
+// does not starve the sink, and so that the server asks for data rarely: pause corks and
+// reset flushes at once whatever is buffered, and finished buffers are timed by the
+// playback clock, not by what was handed over.
+constexpr pa_usec_t TargetLatency = 2 * PA_USEC_PER_SEC;
+// The server asks for more once this much has room: a quarter of the target, so the
+// stream's thread wakes for data about twice a second and each write is large.
+constexpr pa_usec_t RequestSize = TargetLatency / 4;
+// How much must be buffered before playback starts. Small, so that a sound starts at once
+// even when its first buffer is short. The final drain makes the server play whatever is
+// buffered anyway: PulseAudio turns the start threshold off for a drain, and
+// pipewire-pulse plays a draining stream from whatever it holds.
 constexpr pa_usec_t StartLatency = 10 * PA_USEC_PER_MSEC;
-// Shortest wait between two checks of the playback clock.
-constexpr pa_usec_t MinCheckInterval = 5 * PA_USEC_PER_MSEC;
+// How far the playback clock may run ahead of the sound. PulseAudio's clock follows what
+// the sink has played; pipewire-pulse's runs up to one graph cycle ahead of what has left
+// the sink (1024 samples at 22050 Hz, 46 ms, as desktops commonly run). A buffer is
+// reported that much after the clock has passed its end, so no report comes before its
+// sound on either server; the owner has the other buffers queued meanwhile.
+constexpr pa_usec_t ClockLead = 50 * PA_USEC_PER_MSEC;
+// How old the server's last timing report may be for the interpolated clock to decide.
+constexpr pa_usec_t TimingFresh = PA_USEC_PER_SEC;
+// Shortest wait between two checks of the playback clock: a check that comes a little
+// early waits this long for the next, not a burst of short waits.
+constexpr pa_usec_t MinCheckInterval = 20 * PA_USEC_PER_MSEC;
 
 // Everything below runs either on the caller's thread with the main loop locked, or on the
 // main loop thread (pulse callbacks), which holds the lock while it runs them. So the
@@ -50,9 +65,13 @@ public:
     {
         // The bytes go to the server from the main loop thread: handing them over allocates
         // inside libpulse, and the caller is usually the player's refill, which must not.
+        // When bytes are still waiting, the server is full and its next request hands the
+        // new ones over too: the main loop thread need not wake for them now.
         pa_threaded_mainloop_lock(FLoop);
+        const bool Waiting = !FUnsent.Empty();
         FUnsent.Push(Header);
-        FApi->defer_enable(FPumpSoon, 1);
+        if (!Waiting)
+            FApi->defer_enable(FPumpSoon, 1);
         pa_threaded_mainloop_unlock(FLoop);
         return MMSYSERR_NOERROR;
     }
@@ -78,7 +97,7 @@ public:
             FLostSince = TClock::now();
             Cork(0);
             FApi->defer_enable(FPumpSoon, 1);
-            ScheduleCheck(0);
+            ScheduleCheck();
         }
         pa_threaded_mainloop_unlock(FLoop);
         return MMSYSERR_NOERROR;
@@ -97,6 +116,7 @@ public:
             FCompletion->Post(&Target, WOM_DONE, FUnsent.Pop());
         FSentOfFront = 0;
         FCarryLength = 0;
+        FDrainFailed = false;
         // After a flush the server writes on from its read position.
         if (!FLost) {
             Await(pa_stream_update_timing_info(FStream, OperationDone, this));
@@ -221,12 +241,7 @@ private:
         pa_threaded_mainloop_signal(Self->FLoop, 0);
     }
 
-    static void StreamWrite(pa_stream*, size_t, void* UserData)
-    {
-        auto* Self = static_cast<TPulseDevice*>(UserData);
-        Self->Pump();
-        Self->Check();
-    }
+    static void StreamWrite(pa_stream*, size_t, void* UserData) { static_cast<TPulseDevice*>(UserData)->Pump(); }
 
     static void PumpNow(pa_mainloop_api* Api, pa_defer_event* Event, void* UserData)
     {
@@ -239,7 +254,11 @@ private:
     {
         auto* Self = static_cast<TPulseDevice*>(UserData);
         Self->FTimerArmed = false;
-        if (!Self->FLost) {
+        // The clock is interpolated from the server's last timing report; a report less
+        // than a second old is trusted without asking again.
+        const pa_timing_info* Timing = Self->FLost ? nullptr : pa_stream_get_timing_info(Self->FStream);
+        const bool Fresh = Timing != nullptr && pa_timeval_age(&Timing->timestamp) < TimingFresh;
+        if (!Self->FLost && !Fresh) {
             pa_operation* Update = pa_stream_update_timing_info(Self->FStream, TimingUpdated, Self);
             if (Update != nullptr) {
                 pa_operation_unref(Update);
@@ -258,8 +277,12 @@ private:
             pa_operation_unref(Self->FDrain);
             Self->FDrain = nullptr;
         }
+        // A drain fails when the stream is flushed or goes away meanwhile; the playback
+        // clock then decides, as it does for every other buffer.
         if (Success != 0)
             Self->FinishUpTo(Self->FDrainUpTo);
+        else
+            Self->FDrainFailed = true;
         Self->Pump();
         Self->Check();
     }
@@ -292,7 +315,7 @@ private:
         FLost = true;
         CancelDrain();
         Pump();
-        ScheduleCheck(0);
+        ScheduleCheck();
     }
 
     std::uint64_t LostPlayed() const
@@ -339,13 +362,13 @@ private:
             Header->reserved = static_cast<DWORD_PTR>(FOffset - FOffset % FFrameSize);
             FSent.Push(Header);
         }
-        if (FUnsent.Empty() && !FSent.Empty() && FDrain == nullptr && !FLost && !FCorked) {
+        if (FUnsent.Empty() && !FSent.Empty() && FDrain == nullptr && !FLost && !FCorked && !FDrainFailed) {
             // Nothing more to hand over: drain, so the last bytes play even when they do
-            // not fill the server's start-up buffer, and their end is known.
+            // not fill the server's start-up buffer, and the server says when they have.
             FDrainUpTo = FOffset - FOffset % FFrameSize;
             FDrain = pa_stream_drain(FStream, Drained, this);
         }
-        ScheduleCheck(0);
+        ScheduleCheck();
     }
 
     // Writes bytes to the stream, carrying a trailing part of a frame over to the next call.
@@ -375,23 +398,35 @@ private:
             FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
     }
 
-    // Reports the buffers whose end the playback clock has passed and plans the next look.
+    // True when the buffer ending at End is the last one handed over and a drain covers
+    // it: only the server knows when that one has played. On pipewire-pulse the playback
+    // clock passes the end of the stream up to a graph cycle before the sound leaves the
+    // sink, and the owner's stop after its last buffer would flush what is still there.
+    bool AwaitsDrain(std::uint64_t End) const { return FDrain != nullptr && FUnsent.Empty() && End >= FDrainUpTo; }
+
+    // The buffers whose end the playback clock has passed, by more than the clock's lead
+    // (the final one only by the drain), are finished.
     void Check()
     {
         if (FCorked || FSent.Empty())
             return;
         const std::uint64_t PlayedBytes = Played();
-        FinishUpTo(PlayedBytes);
-        if (FSent.Empty())
-            return;
-        const std::uint64_t Ahead = FSent.Front()->reserved - PlayedBytes;
-        ScheduleCheck(Ahead * PA_USEC_PER_SEC / FBytesPerSecond);
+        const std::uint64_t Lead = FLost ? 0 : ClockLead * FBytesPerSecond / PA_USEC_PER_SEC;
+        while (!FSent.Empty() && FSent.Front()->reserved + Lead <= PlayedBytes && !AwaitsDrain(FSent.Front()->reserved))
+            FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
+        ScheduleCheck();
     }
 
-    void ScheduleCheck(pa_usec_t Delay)
+    // Plans the next look at the clock for when the first buffer should have played: one
+    // timer and one timing request per buffer, not a steady poll.
+    void ScheduleCheck()
     {
-        if (FCorked || FSent.Empty() || FTimer == nullptr)
+        if (FCorked || FSent.Empty() || FTimer == nullptr || AwaitsDrain(FSent.Front()->reserved))
             return;
+        const std::uint64_t Lead = FLost ? 0 : ClockLead * FBytesPerSecond / PA_USEC_PER_SEC;
+        const std::uint64_t End = FSent.Front()->reserved + Lead;
+        const std::uint64_t PlayedBytes = Played();
+        const pa_usec_t Delay = End > PlayedBytes ? (End - PlayedBytes) * PA_USEC_PER_SEC / FBytesPerSecond : 0;
         const pa_usec_t When = pa_rtclock_now() + std::max(Delay, MinCheckInterval);
         if (FTimerArmed && When >= FTimerDue)
             return;
@@ -411,6 +446,7 @@ private:
     pa_usec_t FTimerDue = 0;
     pa_operation* FDrain = nullptr;
     std::uint64_t FDrainUpTo = 0;
+    bool FDrainFailed = false; // the drain's end was refused: the clock decides
 
     std::uint64_t FBytesPerSecond = 1;
     std::size_t FFrameSize = 1;
@@ -479,10 +515,13 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
             Attr.maxlength = static_cast<std::uint32_t>(-1);
             Attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &SampleSpec));
             Attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &SampleSpec));
-            Attr.minreq = static_cast<std::uint32_t>(-1);
+            Attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestSize, &SampleSpec));
             Attr.fragsize = static_cast<std::uint32_t>(-1);
-            const auto Flags = static_cast<pa_stream_flags_t>(
-                PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+            // No automatic timing updates (libpulse would ask the server several times a
+            // second) and no latency adjustment (the server would run the sink's cycle to
+            // suit a low latency this stream does not need): the device asks for the
+            // timing itself, once per buffer, and interpolates in between.
+            const auto Flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING);
             if (pa_stream_connect_playback(FStream, nullptr, &Attr, Flags, nullptr, nullptr) >= 0)
                 while (pa_stream_get_state(FStream) != PA_STREAM_READY && !FLost && TClock::now() < Deadline)
                     WaitSignal(Deadline);

@@ -34,7 +34,8 @@ struct TSimWaveBackend::TState {
     int FailPrepareIn = -1;
     int FailWriteIn = -1;
     bool Recording = false;
-    int OpensEver = 0; // numbers the devices in the record of writes
+    int OpensEver = 0;         // numbers the devices in the record of writes
+    WAVEFORMATEX LastFormat{}; // the format of the last successful open
     std::vector<TWrite> Writes;
     TCounts Counts;
     std::vector<TSimDevice*> Devices; // open devices, oldest first
@@ -283,6 +284,7 @@ MMRESULT TSimWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback
     auto Opened = std::make_unique<TSimDevice>(FState, Format, Callback, Instance, ++FState->OpensEver);
     FState->Devices.push_back(Opened.get());
     ++FState->Counts.Opens;
+    FState->LastFormat = Format;
     FState->Completion.Post(&Opened->Target, WOM_OPEN);
     Device = std::move(Opened);
     return MMSYSERR_NOERROR;
@@ -384,6 +386,12 @@ void TSimWaveBackend::ResetCounts()
 {
     std::lock_guard Lock(FState->Lock);
     FState->Counts = TCounts{};
+}
+
+WAVEFORMATEX TSimWaveBackend::LastFormat() const
+{
+    std::lock_guard Lock(FState->Lock);
+    return FState->LastFormat;
 }
 
 int TSimWaveBackend::OpenDevices() const

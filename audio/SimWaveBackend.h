@@ -88,9 +88,10 @@ public:
 
     TCounts Counts() const;
     void ResetCounts();
-    int OpenDevices() const;   // devices open now
-    int QueuedBuffers() const; // buffers written and not yet finished, over all devices
-    bool Paused() const;       // the last opened device still open is paused
+    WAVEFORMATEX LastFormat() const; // the format of the last successful open
+    int OpenDevices() const;         // devices open now
+    int QueuedBuffers() const;       // buffers written and not yet finished, over all devices
+    bool Paused() const;             // the last opened device still open is paused
 
     struct TState; // inner state, shared with the devices
 

@@ -21,7 +21,8 @@
 #
 # A sound server KIND is the script scripts/KIND-server.sh: "start DIR" starts a private
 # server keeping its files in DIR and prints the PULSE_SERVER value that reaches it;
-# "stop DIR" stops it and may be called again. KIND "pulse" is PulseAudio.
+# "stop DIR" stops it and may be called again. KIND "pulse" is PulseAudio, "pipewire" is
+# PipeWire through pipewire-pulse (SONOREL_PIPEWIRE_QUANTUM fixes its graph cycle).
 
 _session_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 _session_script=${0##*/}

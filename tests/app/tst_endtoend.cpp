@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -66,7 +67,8 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
-    // A named file plays to its end, every sample reaches the sink unchanged, the
+    // A named file plays to its end, at its own rate and channel count (the sink is given
+    // them, so nothing is resampled), every sample reaches the sink unchanged, the
     // program exits 0 by itself and has stored both options.
     void playsFileAndExits_data();
     void playsFileAndExits();
@@ -111,34 +113,75 @@ void TestEndToEnd::StartProgram(QProcess& Process, const QString& File, const QS
 void TestEndToEnd::playsFileAndExits_data()
 {
     QTest::addColumn<QString>("File");
-    QTest::newRow("demo sound") << QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud");
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("Channels");
+    QTest::newRow("demo sound") << QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud") << 22050 << 1;
     // A game file whose last chunk declares 2 bytes more than its codes give.
-    QTest::newRow("game file") << QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld/cnc_dinoyes.aud");
+    QTest::newRow("game file") << QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld/cnc_dinoyes.aud") << 22050
+                               << 1;
+    // 60 chunks: 2.8 seconds at 11025 Hz mono, 1.4 seconds at 22050 Hz stereo.
+    const auto Made = [this](const QString& Name, const AudBuilder::TLayout& Layout) {
+        const QString Path = FFiles.filePath(Name);
+        return WriteFile(Path, AudBytes(Layout)) ? Path : QString();
+    };
+    QTest::newRow("IMA ADPCM at 11025 Hz")
+        << Made(QStringLiteral("11025.aud"), {.Frequency = 11025, .Chunks = AudBuilder::FullChunks(60, 100)}) << 11025
+        << 1;
+    QTest::newRow("IMA ADPCM in stereo") << Made(QStringLiteral("stereo.aud"),
+                                                 {.Flags = 3, .Chunks = AudBuilder::FullChunks(60, 100)})
+                                         << 22050 << 2;
+    // Short effects, the length of a few graph cycles of a sound server: all of each must
+    // be heard before the program exits.
+    const struct {
+        const char* Name;
+        int FullChunks;
+        int LastPacked;
+    } Short[] = {
+        {"0.06 s", 1, 150},
+        {"0.18 s", 3, 449},
+        {"0.3 s", 6, 235},
+    };
+    for (const auto& [Name, FullChunks, LastPacked] : Short) {
+        const QString Path = FFiles.filePath(QString::fromLatin1(Name) + QStringLiteral(".aud"));
+        QVERIFY(WriteFile(Path, AudBytes({.Chunks = AudBuilder::FullChunks(FullChunks, LastPacked)})));
+        QTest::newRow(Name) << Path << 22050 << 1;
+    }
 }
 
 void TestEndToEnd::playsFileAndExits()
 {
     QFETCH(QString, File);
+    QFETCH(int, Rate);
+    QFETCH(int, Channels);
     if (!QFile::exists(File))
         QSKIP("file not present on this machine");
     const QByteArray Expected = Decoded(File);
     QVERIFY(!Expected.isEmpty());
+    // A silent last sample would pass unheard.
+    QVERIFY(Expected.back() != 0 || Expected[Expected.size() - 2] != 0);
+    QVERIFY2(FServer.UseExactSink(Rate, Channels), qPrintable(FServer.Error()));
 
     TSinkRecorder Recorder;
-    QVERIFY(Recorder.Start());
+    QVERIFY(Recorder.Start({}, Rate, Channels));
+    QElapsedTimer Playing;
+    Playing.start();
     QProcess Sonorel;
     StartProgram(Sonorel, File);
     QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
+    // It cannot end before its samples have played at their rate.
+    const qint64 TrueLength = 1000 * Expected.size() / (2 * Channels * Rate);
+    QVERIFY2(Playing.elapsed() >= TrueLength,
+             qPrintable(QStringLiteral("ended after %1 ms of a %2 ms sound").arg(Playing.elapsed()).arg(TrueLength)));
     QCOMPARE(Sonorel.exitStatus(), QProcess::NormalExit);
     QCOMPARE(Sonorel.exitCode(), 0);
-    QVERIFY(Recorder.WaitForMore(22050));
+    QVERIFY(Recorder.WaitForMore(Rate * Channels));
     const QByteArray Recorded = Recorder.Stop();
 
     // The decoded samples arrive whole and in order, with silence on both sides.
     const qsizetype Start = Recorded.indexOf(Expected);
     if (Start < 0)
         QFAIL(qPrintable(Mismatch(Recorded, Expected)));
-    QCOMPARE(Start % 2, 0);
+    QCOMPARE(Start % (2 * Channels), 0); // a whole frame: the channels are not swapped
     QVERIFY(AllSilent(Recorded.left(Start)));
     QVERIFY(AllSilent(Recorded.mid(Start + Expected.size())));
 

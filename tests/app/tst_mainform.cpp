@@ -93,6 +93,11 @@ private Q_SLOTS:
     // A device that cannot be opened: the message, and the buttons as before.
     void playDeviceFails();
     // The end of play for each combination of the options and a command-line file.
+    // A file plays at its own rate and channel count; its length, the trackbar's range
+    // and the position are counted at its own byte rate, so the position at the end is
+    // the length, whatever the rate, channels or sample size.
+    void playsAtTheFilesRate_data();
+    void playsAtTheFilesRate();
     void endOfPlay_data();
     void endOfPlay();
     // A repeat whose device cannot be opened ends quietly, as a normal end.
@@ -323,20 +328,26 @@ void TestMainform::loadOutcomes_data()
     QTest::addColumn<QByteArray>("Bytes"); // null: the file does not exist
     QTest::addColumn<bool>("Accepted");    // what LoadFile returns; Play is enabled exactly then
     QTest::addColumn<QString>("Message");
+    QTest::addColumn<QString>("Length"); // Panels[1] of an accepted file
     const QString Silent;
-    QTest::newRow("compression 99 whatever the flags")
-        << AudBytes({.OutputSize = 66150, .Flags = 3, .Chunks = AudBuilder::FullChunks(2)}) << true << Silent;
+    QTest::newRow("compression 99 whatever the flags (3: stereo)")
+        << AudBytes({.OutputSize = 66150, .Flags = 3, .Chunks = AudBuilder::FullChunks(2)}) << true << Silent
+        << QStringLiteral("00:00,75");
     QTest::newRow("flags 2 whatever the compression")
         << AudBytes({.OutputSize = 88199, .Flags = 2, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
-        << Silent;
-    QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent;
+        << Silent << QStringLiteral("00:01,99");
+    QTest::newRow("compression 1: Westwood ADPCM")
+        << AudBytes({.OutputSize = 22050, .Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
+        << Silent << QStringLiteral("00:01,00");
+    QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent << QStringLiteral("00:00,00");
     QTest::newRow("output size of 2 GiB or more")
-        << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent;
-    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)})
-                                    << false << QStringLiteral("Unknown AUD format!");
-    QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << Silent;
-    QTest::newRow("empty file") << QByteArray("") << false << Silent;
-    QTest::newRow("missing file") << QByteArray() << false << Silent;
+        << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent
+        << QStringLiteral("00:00,00");
+    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
+                                    << false << QStringLiteral("Unknown AUD format!") << QString();
+    QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << Silent << QString();
+    QTest::newRow("empty file") << QByteArray("") << false << Silent << QString();
+    QTest::newRow("missing file") << QByteArray() << false << Silent << QString();
 }
 
 void TestMainform::loadOutcomes()
@@ -374,7 +385,7 @@ void TestMainform::loadOutcomes()
         QCOMPARE(Form.TrackBar1->value(), 0);
         QCOMPARE(Form.TrackBar1->maximum(), std::max(0, OutputSize));
         QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:00,00"));
-        QCOMPARE(Form.Panels[1]->text(), TimeText(OutputSize));
+        QTEST(Form.Panels[1]->text(), "Length");
         QCOMPARE(Form.Panels[2]->text(), QStringLiteral("second.aud"));
     } else {
         // Still showing the first file, whose header the information dialog shows too.
@@ -567,6 +578,52 @@ void TestMainform::endOfPlay_data()
         << false << true << true << true << false << int(LongFileOutput);
     QTest::newRow("command-line file with repeat never ends")
         << true << false << true << false << true << int(LongFileOutput);
+}
+
+void TestMainform::playsAtTheFilesRate_data()
+{
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("Channels");
+    QTest::addColumn<QString>("Length");
+    // 20 chunks: 40960 bytes of 16-bit output, or 40960 8-bit samples of Westwood ADPCM.
+    QTest::newRow("IMA ADPCM, 22050 Hz mono, as ever")
+        << AudBytes({.Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
+    QTest::newRow("IMA ADPCM, 11025 Hz mono") << AudBytes({.Frequency = 11025, .Chunks = AudBuilder::FullChunks(20)})
+                                              << 11025 << 1 << QStringLiteral("00:01,85");
+    QTest::newRow("IMA ADPCM, 44100 Hz stereo")
+        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = AudBuilder::FullChunks(20)}) << 44100 << 2
+        << QStringLiteral("00:00,23");
+    QTest::newRow("Westwood ADPCM, 22050 Hz")
+        << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1
+        << QStringLiteral("00:01,85");
+    QTest::newRow("rate 0 plays at 22050 Hz")
+        << AudBytes({.Frequency = 0, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
+}
+
+void TestMainform::playsAtTheFilesRate()
+{
+    QFETCH(QByteArray, Bytes);
+    QFETCH(int, Rate);
+    QFETCH(int, Channels);
+    QFETCH(QString, Length);
+    Start();
+    TMainform& Form = *Mainform;
+    const QString Path = FFiles.filePath(QStringLiteral("rate.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
+    LoadAndPlay(Path);
+    QCOMPARE(Form.Panels[1]->text(), Length);
+    QCOMPARE(Form.TrackBar1->maximum(), 40960);
+
+    const WAVEFORMATEX Format = Sim()->LastFormat();
+    QCOMPARE(int(Format.nSamplesPerSec), Rate);
+    QCOMPARE(int(Format.nChannels), Channels);
+    QCOMPARE(int(Format.wBitsPerSample), 16);
+
+    PlayOut();
+    QVERIFY(!Player->Active());
+    QCOMPARE(Form.TrackBar1->value(), 40960);
+    QCOMPARE(Form.Panels[0]->text(), Length);
 }
 
 void TestMainform::endOfPlay()
@@ -823,7 +880,7 @@ void TestMainform::commandLineFileNotPlayed_data()
     QTest::addColumn<QStringList>("Messages");
     QTest::newRow("missing") << QByteArray() << QStringList();
     QTest::newRow("too short") << QByteArray("AUD") << QStringList();
-    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)})
+    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
                              << QStringList{QStringLiteral("Unknown AUD format!")};
 }
 

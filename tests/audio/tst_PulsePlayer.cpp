@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int BytesPerSecond = 44100;
+constexpr std::size_t DefaultCount = 22050 * 3 + 1234; // a little over 3 s: 4 whole buffers and a part
 
 // A known stream: pseudo-random samples, none of them 0, so silence is easy to tell apart
 // and the stream's place in a recording is unique.
@@ -87,16 +88,30 @@ private Q_SLOTS:
     {
         QVERIFY2(Server.Start(), qPrintable(Server.Error()));
         QVERIFY2(Server.UseExactSink(), qPrintable(Server.Error()));
-        MakeSamples(22050 * 3 + 1234); // a little over 3 s: 4 whole buffers and a part
+        MakeSamples(DefaultCount);
     }
 
     void init() { InstallWaveBackend(std::make_shared<TPulseWaveBackend>()); }
     void cleanup() { InstallWaveBackend(nullptr); }
 
     // The stream arrives at the sink whole and in one piece, last sample included, and
-    // no notification comes before the sound it reports has played.
+    // no notification comes before the sound it reports has played. Short sounds fit in
+    // one buffer and end before the server's start-up amount, or within a graph cycle.
+    void playsEverySampleOnTime_data()
+    {
+        QTest::addColumn<int>("Count");
+        QTest::newRow("4 buffers and a part") << 22050 * 3 + 1234;
+        QTest::newRow("5 ms, below the start threshold") << 110;
+        QTest::newRow("0.06 s") << 1323;
+        QTest::newRow("0.18 s") << 3969;
+        QTest::newRow("0.3 s") << 6615;
+    }
+
     void playsEverySampleOnTime()
     {
+        QFETCH(int, Count);
+        MakeSamples(static_cast<std::size_t>(Count));
+        const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
         TNotes Notes;
         const std::vector<std::int16_t> Recorded = PcmSamples(PlayAndRecord(Notes));
         QVERIFY(!Recorded.empty());
