@@ -137,7 +137,11 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
         ShowMessage(this, QString::fromStdString(FillError));
         return;
     }
-    if (Repeat1->isChecked())
+    // A pass that played no sound (no chunks, or chunks that declare no output) ends as
+    // if Repeat were off: repeating it would only reopen the device over and over with
+    // nothing to hear.
+    const bool Repeating = Repeat1->isChecked() && Position != 0;
+    if (Repeating)
         CloseWhenDone = false;
     if (CloseWhenDone) {
         StopPlayback();
@@ -146,7 +150,7 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
     }
     if (Rewind1->isChecked())
         TrackBar1->setValue(0);
-    if (Repeat1->isChecked() && StartPlayer())
+    if (Repeating && StartPlayer())
         SetPlayBtnGlyph(glPause);
     // Play and Stop stay enabled, so Stop can still put the progress display back to 0.
 }

@@ -30,7 +30,7 @@ constexpr std::int32_t MaxFillBytes = 2 * static_cast<std::int32_t>(CodeBufferSi
 TAudFile* FillFile = nullptr;
 TAudFormat NextFormat; // set by AudFillSetFormat, taken at a restart
 TAudFormat FillFormat; // the format being decoded
-TChunkBuffers Buffers; // the chunk header record, PayloadBuffer and CodeBuffer
+TChunkBuffers Buffers; // the chunk header record, PayloadBuffer, CodeBuffer and a chunk's rest
 std::uint16_t CodeCount = 0;
 TAdpcmState Decoder[2]; // StepIndex and Predictor per channel, carried from call to call
 TWestwoodReader Westwood;
@@ -88,6 +88,7 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
     if (Restart) {
         // Positioning comes first: when it fails, the decoder state stays as it was.
         FillFile->Seek(AudHeaderSize);
+        Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
         FillFormat = NextFormat;
         Decoder[0] = Decoder[1] = TAdpcmState{};
         Westwood.Restart();

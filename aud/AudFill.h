@@ -20,14 +20,16 @@ void AudFillSetFormat(const TAudFormat& Format);
 // channels.
 //
 // Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
-// the call goes on where the previous one stopped.
+// the call goes on where the previous one stopped, within a chunk if the previous call
+// had no room for all of its codes.
 //
 // IMA ADPCM: one call gathers up to 16384 codes and writes that many samples from the
 // start of Buffer, whatever Len asks for, so Buffer must hold at least 32768 bytes (and
 // at least Len bytes). Len holds the length asked for on entry. On return it holds the
-// sum of the output sizes the chunks read in this call declare, but never more than the
-// length asked for; bytes within it that no sample was decoded for are set to 0. The
-// result is frMore when that sum equals the length asked for, frEnd otherwise.
+// sum of the output sizes the chunks read in this call declare (for a chunk split
+// between calls, its share: see GatherCodes), but never more than the length asked
+// for; bytes within it that no sample was decoded for are set to 0. The result is
+// frMore when that sum equals the length asked for, frEnd otherwise.
 //
 // Westwood ADPCM: one call writes whole samples up to the length asked for, at most
 // 32768 bytes, from as many chunks as that takes, each chunk giving the samples its

@@ -33,7 +33,7 @@ struct TSimWaveBackend::TState {
     bool FailOpen = false;
     int FailPrepareIn = -1;
     int FailWriteIn = -1;
-    bool Recording = true;
+    bool Recording = false;
     int OpensEver = 0;         // numbers the devices in the record of writes
     WAVEFORMATEX LastFormat{}; // the format of the last successful open
     std::vector<TWrite> Writes;

@@ -18,6 +18,7 @@
 //     sim->CompleteNext();     // the oldest queued buffer finishes
 //     sim->WaitIdle();         // its completion (and the player's refill) has run
 //     sim->FailNextOpen();     // the next waveOutOpen fails: Play returns false
+//     sim->SetRecording(true); // Writes() keeps a copy of every buffer from now on
 //
 // Every member may be called from any thread, also from inside a completion callback,
 // except WaitIdle, which must not be called from inside one.
@@ -81,7 +82,8 @@ public:
     void FailPrepare(int After = 0);
     void FailWrite(int After = 0);
 
-    // Recording of the written bytes (on by default; long stress runs switch it off).
+    // Recording of the written bytes: off until a test switches it on, since a copy of
+    // every buffer grows without limit in a long run (repeat plays on and on).
     void SetRecording(bool On);
     std::vector<TWrite> Writes() const;
     std::vector<TWrite> TakeWrites(); // the writes recorded so far, cleared in the same step

@@ -14,6 +14,18 @@
 
 namespace {
 
+// The resident memory of a running process in KiB, from /proc; -1 if it cannot be read.
+long ResidentKiB(qint64 Pid)
+{
+    QFile Status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!Status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.startsWith("VmRSS:"))
+            return Line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 const QString Program = QStringLiteral(SONOREL_BINARY_DIR "/app/sonorel");
 const QString Decoder = QStringLiteral(SONOREL_BINARY_DIR "/tools/sonorel-decode");
 
@@ -62,11 +74,14 @@ private Q_SLOTS:
     void playsFileAndExits();
     // With "Repeat" stored as 1 the program keeps playing and does not exit by itself.
     void repeatKeepsRunning();
+    // On the simulated device, which finishes every buffer at once, Repeat plays pass
+    // after pass as fast as it can; the program's memory stays flat.
+    void simRepeatMemoryFlat();
     // A file that does not exist leaves the window open.
     void missingFileStaysOpen();
 
 private:
-    void StartProgram(QProcess& Process, const QString& File);
+    void StartProgram(QProcess& Process, const QString& File, const QString& Audio = QStringLiteral("pulse"));
     QString IniPath() const { return FConfig->path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
 
     TPulseServer FServer;
@@ -83,14 +98,14 @@ void TestEndToEnd::initTestCase()
 
 void TestEndToEnd::init() { FConfig = std::make_unique<QTemporaryDir>(); }
 
-void TestEndToEnd::StartProgram(QProcess& Process, const QString& File)
+void TestEndToEnd::StartProgram(QProcess& Process, const QString& File, const QString& Audio)
 {
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The user's options in the throw-away folder; no machine-wide defaults.
     Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig->path());
     Environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FConfig->path() + QStringLiteral("/machine"));
-    Environment.insert(QStringLiteral("SONOREL_AUDIO"), QStringLiteral("pulse"));
+    Environment.insert(QStringLiteral("SONOREL_AUDIO"), Audio);
     Process.setProcessEnvironment(Environment);
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Process.start(Program, {File});
@@ -190,6 +205,26 @@ void TestEndToEnd::repeatKeepsRunning()
     QCOMPARE(Sonorel.state(), QProcess::Running);
     Sonorel.kill();
     QVERIFY(Sonorel.waitForFinished());
+}
+
+void TestEndToEnd::simRepeatMemoryFlat()
+{
+    QDir().mkpath(FConfig->path() + QStringLiteral("/Tarnwick"));
+    QVERIFY(WriteFile(IniPath(), "[General]\nRepeat=1\nRewind=0\n"));
+    const QString Long = FFiles.filePath(QStringLiteral("long.aud"));
+    QVERIFY(WriteFile(Long, AudBytes({.Chunks = AudBuilder::FullChunks(100, 100)})));
+    QProcess Sonorel;
+    StartProgram(Sonorel, Long, QStringLiteral("sim"));
+    // Past start-up, then a few seconds of passes: a copy of every buffer played would
+    // add tens of megabytes a second.
+    QVERIFY(!Sonorel.waitForFinished(1500));
+    const long Before = ResidentKiB(Sonorel.processId());
+    QVERIFY(!Sonorel.waitForFinished(3000));
+    const long After = ResidentKiB(Sonorel.processId());
+    Sonorel.kill();
+    QVERIFY(Sonorel.waitForFinished());
+    QVERIFY(Before > 0 && After > 0);
+    QVERIFY2(After - Before < 8 * 1024, qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(Before).arg(After)));
 }
 
 void TestEndToEnd::missingFileStaysOpen()

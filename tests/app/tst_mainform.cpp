@@ -104,6 +104,10 @@ private Q_SLOTS:
     void endOfPlay();
     // A repeat whose device cannot be opened ends quietly, as a normal end.
     void repeatDeviceFails();
+    // With Repeat on, a pass that played no sound is not repeated: the window ends as
+    // without Repeat, and the device is opened once.
+    void silentPassNotRepeated_data();
+    void silentPassNotRepeated();
     // A read error during playback is shown, and the sound neither repeats nor closes
     // the program.
     void readErrorDuringPlayback();
@@ -175,6 +179,8 @@ void TestMainform::init()
 {
     FAnswerer = std::make_unique<TModalAnswerer>();
     Sim()->SetManual();
+    Sim()->SetRecording(true);
+    Sim()->ClearWrites();
 }
 
 void TestMainform::cleanup()
@@ -732,6 +738,46 @@ void TestMainform::repeatDeviceFails()
     QVERIFY(!Player->Active());
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
     QVERIFY(Mainform->StopBtn->isEnabled());
+}
+
+void TestMainform::silentPassNotRepeated_data()
+{
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<bool>("Rewind");
+    QTest::addColumn<bool>("CommandLine");
+    const QByteArray HeaderOnly = AudBytes({.OutputSize = 44100});
+    const QByteArray NoOutput = AudBytes({.Chunks = {{512, 0, -1}}});
+    QTest::newRow("header only") << HeaderOnly << false << false;
+    QTest::newRow("header only, rewind") << HeaderOnly << true << false;
+    QTest::newRow("chunks declaring no output") << NoOutput << false << false;
+    QTest::newRow("header only from the command line ends the program") << HeaderOnly << false << true;
+}
+
+void TestMainform::silentPassNotRepeated()
+{
+    QFETCH(QByteArray, Bytes);
+    QFETCH(bool, Rewind);
+    QFETCH(bool, CommandLine);
+    QVERIFY(FOptions.Write(QByteArrayLiteral("[General]\nRepeat=1\nRewind=") + (Rewind ? "1" : "0") + "\n"));
+    const QString Path = FFiles.filePath(QStringLiteral("silent.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
+    Sim()->ResetCounts();
+    Start(CommandLine ? QStringList{Path} : QStringList());
+    if (!CommandLine)
+        LoadAndPlay(Path);
+    QVERIFY(Player->Active());
+
+    PlayOut();
+    Settle();
+    QCOMPARE(Sim()->Counts().Opens, 1);
+    QVERIFY(!Player->Active());
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QCOMPARE(!Mainform->isVisible(), CommandLine);
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
+    QVERIFY(Mainform->PlayBtn->isEnabled());
+    QVERIFY(Mainform->StopBtn->isEnabled());
+    QCOMPARE(Mainform->TrackBar1->value(), 0);
+    QVERIFY(FAnswerer->Texts.isEmpty());
 }
 
 void TestMainform::readErrorDuringPlayback()

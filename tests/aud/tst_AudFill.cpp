@@ -98,6 +98,7 @@ private Q_SLOTS:
     void WestwoodCallSequences_data();
     void WestwoodCallSequences();
     // A restart, whether after the end or in the middle, repeats the first call.
+    void RestartRepeatsFirstCall_data();
     void RestartRepeatsFirstCall();
     // A fill that cannot read raises EInOutError and leaves the buffer untouched.
     void ReadFailuresRaise_data();
@@ -177,9 +178,36 @@ void TestAudFill::CallSequences_data()
     QTest::newRow("large chunk of an odd size ends the data")
         << std::vector<TChunk>{{1024, -1, -1}, {700, -1, -1}, {512, -1, -1}} << std::vector<TCall>{{frEnd, 6896, 3448}}
         << 1;
-    // Six chunks of 3072 codes: the sixth has room for only 1024 of them.
-    QTest::newRow("more codes than the buffer holds")
-        << std::vector<TChunk>(6, TChunk{1536, -1, -1}) << std::vector<TCall>{{frEnd, 32768, 16384}} << 1;
+    // Six chunks of 3072 codes: the sixth has room for only 1024 of them, and the next
+    // call begins with its other 2048.
+    QTest::newRow("chunk split between calls") << std::vector<TChunk>(6, TChunk{1536, -1, -1})
+                                               << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4096, 2048}} << 1;
+    QTest::newRow("512 then 1024") << With({{512, -1, -1}},
+                                           {{1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1}})
+                                   << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 2048, 1024}} << 1;
+    QTest::newRow("chunk spanning three calls")
+        << std::vector<TChunk>{{1024, -1, -1}, {15872, -1, -1}, {512, -1, -1}}
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 4096, 2048}} << 1;
+    // A split chunk counts 4 bytes per packed byte taken, then the rest of its size.
+    QTest::newRow("split chunk declaring less than its codes")
+        << With(std::vector<TChunk>(5, TChunk{1536, -1, -1}), {{1536, 5000, -1}})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 2952, 2048}} << 1;
+    QTest::newRow("split chunk declaring less than its first part")
+        << With(std::vector<TChunk>(5, TChunk{1536, -1, -1}), {{1536, 1000, -1}})
+        << std::vector<TCall>{{frEnd, 31720, 16384}} << 1;
+    QTest::newRow("split chunk cut short by the end of the file")
+        << With(std::vector<TChunk>(5, TChunk{1536, -1, -1}), {{1536, -1, 1200}})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4096, 1376}} << 1;
+    QTest::newRow("split last chunk of an odd size")
+        << With(FullChunks(15), {{700, -1, -1}, {512, -1, -1}})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 752, 376}} << 1;
 
     // Two channels: the same gathering, each group of four codes one pair of frames.
     QTest::newRow("stereo: 32 full chunks")
@@ -189,6 +217,9 @@ void TestAudFill::CallSequences_data()
         << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4496, 2248}} << 2;
     // 301 bytes: 602 codes, the last group cut short after its left pair, whose right
     // samples are silence.
+    QTest::newRow("stereo: chunk split between calls")
+        << std::vector<TChunk>(6, TChunk{1536, -1, -1})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4096, 2048}} << 2;
     QTest::newRow("stereo: last chunk cut short inside a group")
         << With(FullChunks(2), {{512, 2048, 301}}) << std::vector<TCall>{{frEnd, 6144, 2652}} << 2;
 }
@@ -317,11 +348,23 @@ void TestAudFill::WestwoodCallSequences()
     QCOMPARE(Again, First);
 }
 
-void TestAudFill::RestartRepeatsFirstCall()
+void TestAudFill::RestartRepeatsFirstCall_data()
 {
     using AudBuilder::TChunk;
-    std::vector<TChunk> Chunks = AudBuilder::FullChunks(20);
-    Chunks.push_back({100, 400, -1});
+    QTest::addColumn<std::vector<TChunk>>("Chunks");
+    QTest::addColumn<int>("LastLen");
+    QTest::newRow("full chunks") << AudBuilder::FullChunks(20, 100) << 8592;
+    // The first call ends inside the eighth 1024-byte chunk.
+    std::vector<TChunk> Split(11, TChunk{1024, -1, -1});
+    Split.front() = {512, -1, -1};
+    Split.push_back({100, -1, -1});
+    QTest::newRow("a chunk split between the calls") << Split << 10640;
+}
+
+void TestAudFill::RestartRepeatsFirstCall()
+{
+    QFETCH(std::vector<AudBuilder::TChunk>, Chunks);
+    QFETCH(int, LastLen);
     TAudFile File;
     QVERIFY(File.Open(
         WriteAud(QStringLiteral("restart.aud"), AudBuilder::Build({.Chunks = Chunks, .Seed = 7})).toStdString()));
@@ -336,11 +379,13 @@ void TestAudFill::RestartRepeatsFirstCall()
     std::int32_t Len = 0;
     const QByteArray First = Fill(true, Len);
     const QByteArray Second = Fill(false, Len);
-    QCOMPARE(Len, 8592); // the end
+    QCOMPARE(Len, LastLen); // the end
 
     QCOMPARE(Fill(true, Len), First);
     QCOMPARE(Fill(false, Len), Second);
     QCOMPARE(Fill(true, Len), First);
+    QCOMPARE(Fill(true, Len), First);
+    QCOMPARE(Fill(false, Len), Second);
 }
 
 void TestAudFill::ReadFailuresRaise_data()

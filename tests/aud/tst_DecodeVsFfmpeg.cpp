@@ -4,8 +4,10 @@
 // differs by at most 1 wherever neither decoder clamps. Westwood ADPCM has no such
 // rounding: there both decoders must agree sample for sample.
 
+#include "AudBuilder.h"
 #include "PcmSamples.h"
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "WestwoodFixture.h"
 
 #include "aud/AudFile.h"
@@ -27,7 +29,23 @@ bool AtLimit(std::int16_t Sample) { return Sample == -32768 || Sample == 32767; 
 
 QString RealFilesDir() { return QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld"); }
 
+// The packed bytes of all chunks of an AUD file, in stream order.
+std::string PackedBytes(const QByteArray& Aud)
+{
+    std::string Packed;
+    qsizetype Position = 12;
+    while (Position + 8 <= Aud.size()) {
+        const auto Size = static_cast<qsizetype>(static_cast<std::uint8_t>(Aud[Position])
+                                                 | static_cast<std::uint8_t>(Aud[Position + 1]) << 8);
+        Packed += Aud.mid(Position + 8, Size).toStdString();
+        Position += 8 + Size;
+    }
+    return Packed;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<int>)
 
 class TestDecodeVsFfmpeg : public QObject {
     Q_OBJECT
@@ -45,9 +63,15 @@ private Q_SLOTS:
     // Real game files decode completely and follow FFmpeg's decoding.
     void RealGameFiles_data();
     void RealGameFiles();
+    // A real code stream cut into chunks of other sizes plays whole whenever every chunk
+    // but the last carries a multiple of 512 packed bytes, in any mix: exactly the stream
+    // decoded in one piece, and as FFmpeg decodes the same file, to the sample count.
+    void ChunkMixes_data();
+    void ChunkMixes();
 
 private:
     QByteArray FfmpegDecoding(const QStringList& Paths);
+    QString MakeFfmpegAud(int Rate, int Channels);
     void CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut, int Channels = 1);
 
     QTemporaryDir FDir;
@@ -145,6 +169,14 @@ void TestDecodeVsFfmpeg::FfmpegMadeFile()
 {
     QFETCH(int, Rate);
     QFETCH(int, Channels);
+    const QString Path = MakeFfmpegAud(Rate, Channels);
+    QVERIFY(!Path.isEmpty());
+    CompareWithFfmpeg(Path, FfmpegDecoding({Path}), Channels);
+}
+
+// An AUD file FFmpeg made; empty if FFmpeg failed.
+QString TestDecodeVsFfmpeg::MakeFfmpegAud(int Rate, int Channels)
+{
     // Eight seconds: a rising sweep, a loud low tone that reaches the limits, noise
     // bursts and silence, so that the step index wanders over its whole range. The
     // right channel hears the same a little later and softer, so that a decoder that
@@ -162,8 +194,11 @@ void TestDecodeVsFfmpeg::FfmpegMadeFile()
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
          QStringLiteral("lavfi"), QStringLiteral("-i"), Signal, QStringLiteral("-ac"), QString::number(Channels),
          QStringLiteral("-c:a"), QStringLiteral("adpcm_ima_ws"), QStringLiteral("-f"), QStringLiteral("wsaud"), Path});
-    QVERIFY2(Make.Finished && Make.ExitCode == 0, Make.Err.constData());
-    CompareWithFfmpeg(Path, FfmpegDecoding({Path}), Channels);
+    if (!Make.Finished || Make.ExitCode != 0) {
+        qWarning("ffmpeg failed: %s", Make.Err.constData());
+        return {};
+    }
+    return Path;
 }
 
 void TestDecodeVsFfmpeg::WestwoodAdpcm_data()
@@ -228,6 +263,53 @@ void TestDecodeVsFfmpeg::RealGameFiles()
     if (Path.isEmpty())
         QSKIP("the real game files are not present");
     CompareWithFfmpeg(Path, FRealDecoded.value(Path));
+}
+
+void TestDecodeVsFfmpeg::ChunkMixes_data()
+{
+    // The chunks' packed sizes: Leading first, then Repeated until the stream runs out;
+    // the last chunk carries what is left.
+    QTest::addColumn<QList<int>>("Leading");
+    QTest::addColumn<int>("Repeated");
+    QTest::newRow("512") << QList<int>{} << 512;
+    QTest::newRow("1024") << QList<int>{} << 1024;
+    QTest::newRow("1536") << QList<int>{} << 1536;
+    QTest::newRow("3072") << QList<int>{} << 3072;
+    QTest::newRow("4096") << QList<int>{} << 4096;
+    QTest::newRow("512 then 1024") << QList<int>{512} << 1024;
+    QTest::newRow("1024 then 512") << QList<int>{1024} << 512;
+    QTest::newRow("mixed multiples of 512") << QList<int>{512, 2560, 1536, 512, 7680, 1024} << 3584;
+}
+
+void TestDecodeVsFfmpeg::ChunkMixes()
+{
+    QFETCH(QList<int>, Leading);
+    QFETCH(int, Repeated);
+    const QString Made = MakeFfmpegAud(22050, 1);
+    QVERIFY(!Made.isEmpty());
+    QFile MadeFile(Made);
+    QVERIFY(MadeFile.open(QIODevice::ReadOnly));
+    const std::string Packed = PackedBytes(MadeFile.readAll());
+    QVERIFY(Packed.size() > 80000);
+
+    std::vector<AudBuilder::TChunk> Chunks;
+    for (std::size_t Taken = 0; Taken < Packed.size();) {
+        const int Wanted = Chunks.size() < std::size_t(Leading.size()) ? Leading[qsizetype(Chunks.size())] : Repeated;
+        const int Size = static_cast<int>(std::min<std::size_t>(Wanted, Packed.size() - Taken));
+        Chunks.push_back({Size, -1, -1});
+        Taken += std::size_t(Size);
+    }
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks, .Packed = Packed});
+    QCOMPARE(Aud.Codes.size(), 2 * Packed.size());
+    const QString Path = FDir.filePath(QStringLiteral("mix.aud"));
+    QVERIFY(WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)));
+
+    const TProgramRun Ours = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
+    const QByteArray Theirs = FfmpegDecoding({Path});
+    QCOMPARE(Ours.Out.size(), Theirs.size());
+    QVERIFY(Ours.Out == QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes)));
+    CompareWithFfmpeg(Path, Theirs);
 }
 
 QTEST_GUILESS_MAIN(TestDecodeVsFfmpeg)

@@ -3,9 +3,43 @@
 #include "TestFiles.h"
 #include "WestwoodFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// The calls a file of 512-byte chunks (the games' files: every chunk but the last carries
+// 512 packed bytes) gives: 16 chunks per call, each reporting their declared sizes, up to
+// the first call that does not complete 32768 bytes. Empty when the chunks are not so.
+QByteArray CallsOfFullChunks(const QByteArray& Aud)
+{
+    QList<int> Unpacked;
+    qsizetype Position = 12;
+    bool Short = false;
+    while (Position + 8 <= Aud.size()) {
+        auto Word = [&](qsizetype At) {
+            return static_cast<std::uint8_t>(Aud[At]) | static_cast<std::uint8_t>(Aud[At + 1]) << 8;
+        };
+        if (Short)
+            return {}; // a short chunk before the last
+        Short = Word(Position) != 512;
+        Unpacked << Word(Position + 2);
+        Position += 8 + Word(Position);
+    }
+    QByteArray Calls;
+    for (qsizetype First = 0;; First += 16) {
+        int Len = 0;
+        for (qsizetype I = First; I < std::min(First + 16, Unpacked.size()); ++I)
+            Len += Unpacked[I];
+        if (Len != 32768)
+            return Calls + "frEnd " + QByteArray::number(Len) + '\n';
+        Calls += "frMore 32768\n";
+    }
+}
+
+} // namespace
 
 class TestSonorelDecode : public QObject {
     Q_OBJECT
@@ -21,6 +55,9 @@ private Q_SLOTS:
     // Files that cannot be decoded give a clear message, no output and a failure status.
     void RefusesWithMessage_data();
     void RefusesWithMessage();
+    // The games' files keep their call sequence: 16 chunks of 512 bytes per call.
+    void GameFileCalls_data();
+    void GameFileCalls();
 
 private:
     QTemporaryDir FDir;
@@ -141,6 +178,32 @@ void TestSonorelDecode::RefusesWithMessage()
     QVERIFY(Run.ExitCode != 0);
     QVERIFY(Run.Out.isEmpty());
     QVERIFY2(QString::fromUtf8(Run.Err).contains(Message), Run.Err.constData());
+}
+
+void TestSonorelDecode::GameFileCalls_data()
+{
+    QTest::addColumn<QString>("Path");
+    const QDir Real(QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld"));
+    const QStringList Names = Real.entryList({QStringLiteral("*.aud")}, QDir::Files, QDir::Name);
+    if (Names.isEmpty())
+        QTest::newRow("no real files here") << QString();
+    for (const QString& Name : Names)
+        QTest::newRow(qPrintable(Name)) << Real.filePath(Name);
+}
+
+void TestSonorelDecode::GameFileCalls()
+{
+    QFETCH(QString, Path);
+    if (Path.isEmpty())
+        QSKIP("the real game files are not present");
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    const QByteArray Expected = CallsOfFullChunks(File.readAll());
+    QVERIFY2(!Expected.isEmpty(), "not a file of 512-byte chunks");
+
+    const TProgramRun Calls = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--calls"), Path});
+    QVERIFY2(Calls.Finished && Calls.ExitCode == 0, Calls.Err.constData());
+    QCOMPARE(Calls.Out, Expected);
 }
 
 QTEST_GUILESS_MAIN(TestSonorelDecode)
