@@ -1172,58 +1172,59 @@ void TestMainform::accessibleNamesAndTips()
     QCOMPARE(Form.PlayBtn->toolTip(), QStringLiteral("Pause (Space)"));
     Form.StopBtn->click();
     QCOMPARE(Name(Form.PlayBtn), QStringLiteral("Play"));
+}
 
-    void TestMainform::machineWideDefaults()
-    {
-        const QByteArray Defaults("[General]\nRepeat=1\nRewind=1\n");
-        QVERIFY(FOptions.WriteMachine(Defaults));
-        Start();
-        QVERIFY(Mainform->Repeat1->isChecked());
-        QVERIFY(Mainform->Rewind1->isChecked());
-        Mainform->Repeat1->trigger();
-        Mainform->close();
-        QVERIFY(!Mainform->isVisible());
-        QCOMPARE(FAnswerer->Texts, QStringList());
-        QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
-        QCOMPARE(TOptionsFile::ReadAt(FOptions.MachinePath()), Defaults);
-    }
+void TestMainform::machineWideDefaults()
+{
+    const QByteArray Defaults("[General]\nRepeat=1\nRewind=1\n");
+    QVERIFY(FOptions.WriteMachine(Defaults));
+    Start();
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QVERIFY(Mainform->Rewind1->isChecked());
+    Mainform->Repeat1->trigger();
+    Mainform->close();
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(FAnswerer->Texts, QStringList());
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+    QCOMPARE(TOptionsFile::ReadAt(FOptions.MachinePath()), Defaults);
+}
 
-    void TestMainform::unparsableLineElsewhere()
-    {
-        const QByteArray Ini("[General]\nRepeat=0\nRewind=0\n\n[Other]\nnot a key\n");
-        QVERIFY(FOptions.Write(Ini));
-        Start();
-        Mainform->Repeat1->trigger();
-        Mainform->close();
-        QCOMPARE(FAnswerer->Texts, QStringList());
-        QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=0\n\n[Other]\nnot a key\n"));
-    }
+void TestMainform::unparsableLineElsewhere()
+{
+    const QByteArray Ini("[General]\nRepeat=0\nRewind=0\n\n[Other]\nnot a key\n");
+    QVERIFY(FOptions.Write(Ini));
+    Start();
+    Mainform->Repeat1->trigger();
+    Mainform->close();
+    QCOMPARE(FAnswerer->Texts, QStringList());
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=0\n\n[Other]\nnot a key\n"));
+}
 
-    void TestMainform::escapeCloses()
-    {
-        Start();
-        Mainform->Rewind1->trigger();
-        Mainform->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Mainform));
-        QTest::keyClick(Mainform, Qt::Key_Escape);
-        QVERIFY(!Mainform->isVisible());
-        QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
-    }
+void TestMainform::escapeCloses()
+{
+    Start();
+    Mainform->Rewind1->trigger();
+    Mainform->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Mainform));
+    QTest::keyClick(Mainform, Qt::Key_Escape);
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+}
 
-    void TestMainform::closeBeforeFormShow()
-    {
-        QVERIFY(FOptions.Write("[General]\nRepeat=1\nRewind=1\n"));
-        CreateForms({QFile::encodeName(Fixture(QStringLiteral("long.aud"), LongFile))});
-        Mainform->close();
-        QVERIFY(Player == nullptr);
-        AfterMessageLoop();
-        QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=1\n"));
-        // A show that comes after the close starts nothing.
-        Mainform->show();
-        Settle();
-        QVERIFY(Player == nullptr);
-        QVERIFY(!CloseWhenDone);
-    }
+void TestMainform::closeBeforeFormShow()
+{
+    QVERIFY(FOptions.Write("[General]\nRepeat=1\nRewind=1\n"));
+    CreateForms({QFile::encodeName(Fixture(QStringLiteral("long.aud"), LongFile))});
+    Mainform->close();
+    QVERIFY(Player == nullptr);
+    AfterMessageLoop();
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=1\n"));
+    // A show that comes after the close starts nothing.
+    Mainform->show();
+    Settle();
+    QVERIFY(Player == nullptr);
+    QVERIFY(!CloseWhenDone);
+}
 
-    QTEST_MAIN(TestMainform)
+QTEST_MAIN(TestMainform)
 #include "tst_mainform.moc"
