@@ -5,8 +5,9 @@
 # state and logs inside DIR. No D-Bus, no real-time scheduling and no device monitors, so
 # it touches no sound card and no other server.
 #
-# The graph runs at 22050 Hz only (a stream at another rate would be resampled, and the
-# suites compare samples exactly) and holds a null sink "sonorel_sink", 22050 Hz mono
+# The graph runs at 22050 Hz, or at 11025 or 44100 Hz while a sink of that rate plays
+# (the suites' exact sinks for files at those rates): a stream at a rate the graph may not
+# take would be resampled, and the suites compare samples exactly. It holds a null sink "sonorel_sink", 22050 Hz mono
 # s16le, driven by its own timer and chosen as the default sink; record what reached it
 # from "sonorel_sink.monitor". With QUANTUM (or SONOREL_PIPEWIRE_QUANTUM) the graph cycle
 # is fixed at that many samples (desktops commonly run 1024); without it the graph picks
@@ -66,7 +67,7 @@ context.properties = {
     core.daemon = true
     core.name = pipewire-0
     default.clock.rate = $rate
-    default.clock.allowed-rates = [ $rate ]
+    default.clock.allowed-rates = [ $rate 11025 44100 ]
     $clock
     support.dbus = false
     mem.allow-mlock = false
