@@ -38,6 +38,17 @@ bool ToInteger(const QVariant& Value, qlonglong& Number)
     }
 }
 
+// Whether the store holds Name as exactly the number Expected: as the text of that
+// number (read from the file), or as that integer (written by this process).
+bool Holds(const QSettings& Store, const QString& Name, int Expected)
+{
+    const QVariant Value = Store.value(Name);
+    if (Value.typeId() == QMetaType::QString)
+        return Value.toString() == QString::number(Expected);
+    qlonglong Number = 0;
+    return Value.typeId() != QMetaType::QByteArray && ToInteger(Value, Number) && Number == Expected;
+}
+
 } // namespace
 
 bool ReadSetting(const QString& Name, bool Default)
@@ -53,15 +64,31 @@ bool ReadSetting(const QString& Name, bool Default)
 
 void WriteSetting(const QString& Name, bool Option)
 {
+    const QStringList Errors = WriteSettings({{Name, Option}});
+    if (!Errors.isEmpty())
+        throw ERegistryException(Errors.first().toStdString());
+}
+
+QStringList WriteSettings(std::initializer_list<TSettingValue> Options)
+{
     QSettings Store = OpenStore();
     // An administrator shares the options by making the file writable for everybody,
     // while its directory stays root's: the file must then be rewritten in place, since
     // a new file cannot be renamed over it.
     Store.setAtomicSyncRequired(false);
     if (Store.isWritable()) {
-        Store.setValue(Name, Option ? 1 : 0);
+        bool Stored = true;
+        for (const TSettingValue& Value : Options)
+            Stored = Stored && Holds(Store, Value.Name, Value.Option ? 1 : 0);
+        if (Stored)
+            return {};
+        for (const TSettingValue& Value : Options)
+            Store.setValue(Value.Name, Value.Option ? 1 : 0);
         Store.sync();
     }
+    QStringList Errors;
     if (!Store.isWritable() || Store.status() != QSettings::NoError)
-        throw StoreError("Failed to set data for '%1'", Name);
+        for (const TSettingValue& Value : Options)
+            Errors << QString::fromUtf8("Failed to set data for '%1'").arg(Value.Name);
+    return Errors;
 }

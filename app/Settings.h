@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <initializer_list>
 #include <stdexcept>
 
 // Raised by the settings store when a stored value cannot be read or written.
@@ -23,3 +25,15 @@ bool ReadSetting(const QString& Name, bool Default);
 // Stores Option as 1 or 0 under Name. Raises "Failed to set data for '<Name>'" when the
 // store cannot be written.
 void WriteSetting(const QString& Name, bool Option);
+
+// One option to store: its name and its value.
+struct TSettingValue {
+    QString Name;
+    bool Option;
+};
+
+// Stores each option as WriteSetting does, with a single save of the file. When the file
+// already holds every value as that very number, nothing is written: saving locks and
+// flushes the file to disk twice over, the longest step of a short run of the program.
+// Returns "Failed to set data for '<Name>'" for each option that could not be stored.
+QStringList WriteSettings(std::initializer_list<TSettingValue> Options);

@@ -235,18 +235,10 @@ void TMainform::FormClose(QObject* /*Sender*/)
     // overwrite the user's options with two blanks.
     if (!FFormShown)
         return;
-    // Both values are attempted even when the first fails; the user hears of a failure
-    // once, and the window closes all the same.
-    QStringList Errors;
-    const std::pair<QString, bool> Options[]
-        = {{QStringLiteral("Repeat"), Repeat1->isChecked()}, {QStringLiteral("Rewind"), Rewind1->isChecked()}};
-    for (const auto& [Name, Option] : Options) {
-        try {
-            WriteSetting(Name, Option);
-        } catch (const ERegistryException& Error) {
-            Errors << QString::fromStdString(Error.what());
-        }
-    }
+    // Both values go in one save; the user hears of a failure once, and the window closes
+    // all the same.
+    const QStringList Errors = WriteSettings(
+        {{QStringLiteral("Repeat"), Repeat1->isChecked()}, {QStringLiteral("Rewind"), Rewind1->isChecked()}});
     if (!Errors.isEmpty())
         ShowMessage(this, Errors.join(u'\n'));
 }

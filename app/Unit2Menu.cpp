@@ -14,21 +14,16 @@ void TMainform::Exit1Click(QObject* /*Sender*/)
     close();
 }
 
-void TMainform::Info1Click(QObject* /*Sender*/)
-{
-    if (AboutBox != nullptr)
-        AboutBox->exec();
-}
+void TMainform::Info1Click(QObject* /*Sender*/) { AboutBox()->exec(); }
 
 void TMainform::Information1Click(QObject* /*Sender*/)
 {
     // Looking at the file counts as taking over: a command-line file no longer ends the
     // program when it has played.
     CloseWhenDone = false;
-    if (FileInfoForm == nullptr)
-        return;
-    FileInfoForm->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
-    FileInfoForm->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
-    FileInfoForm->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
-    FileInfoForm->exec();
+    TFileInfoForm* Form = FileInfoForm();
+    Form->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
+    Form->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
+    Form->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
+    Form->exec();
 }
