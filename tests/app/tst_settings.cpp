@@ -22,6 +22,10 @@ private Q_SLOTS:
     void writeStoresOneOrZero();
     // A store that cannot be written raises, naming the value.
     void writeFailureRaises();
+    // Several options in one save: a file that already holds every value as that very
+    // number is left untouched; otherwise all of them are written.
+    void writeSeveral_data();
+    void writeSeveral();
 
 private:
     TOptionsFile FOptions;
@@ -107,6 +111,39 @@ void TestSettings::writeFailureRaises()
     } catch (const ERegistryException& Error) {
         QCOMPARE(QString::fromUtf8(Error.what()), QStringLiteral("Failed to set data for 'Rewind'"));
     }
+}
+
+void TestSettings::writeSeveral_data()
+{
+    QTest::addColumn<QByteArray>("Ini");
+    QTest::addColumn<QByteArray>("Stored");
+    // QSettings would write these without the spaces: an unchanged file was not saved.
+    QTest::newRow("both held: untouched")
+        << QByteArray("[General]\nRepeat = 1\nRewind = 0\n") << QByteArray("[General]\nRepeat = 1\nRewind = 0\n");
+    QTest::newRow("one differs: both written")
+        << QByteArray("[General]\nRepeat = 1\nRewind = 1\n") << QByteArray("[General]\nRepeat=1\nRewind=0\n");
+    QTest::newRow("another spelling of 1")
+        << QByteArray("[General]\nRepeat = 01\nRewind = 0\n") << QByteArray("[General]\nRepeat=1\nRewind=0\n");
+    QTest::newRow("one missing") << QByteArray("[General]\nRepeat = 1\n")
+                                 << QByteArray("[General]\nRepeat=1\nRewind=0\n");
+    QTest::newRow("no file") << QByteArray() << QByteArray("[General]\nRepeat=1\nRewind=0\n");
+}
+
+void TestSettings::writeSeveral()
+{
+    QFETCH(QByteArray, Ini);
+    QFETCH(QByteArray, Stored);
+    if (!Ini.isNull())
+        QVERIFY(FOptions.Write(Ini));
+    QCOMPARE(WriteSettings({{QStringLiteral("Repeat"), true}, {QStringLiteral("Rewind"), false}}), QStringList());
+    QCOMPARE(FOptions.Read(), Stored);
+
+    // A store that cannot be written names every option, even one it holds already.
+    FOptions.Remove();
+    QVERIFY(QDir().mkpath(FOptions.Path()));
+    QCOMPARE(WriteSettings({{QStringLiteral("Repeat"), true}, {QStringLiteral("Rewind"), false}}),
+             QStringList({QStringLiteral("Failed to set data for 'Repeat'"),
+                          QStringLiteral("Failed to set data for 'Rewind'")}));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
