@@ -19,7 +19,7 @@ jobs=$(nproc)
 source scripts/lib/private-session.sh
 session_begin test
 runtime=$SESSION_DIR
-# Widget tests draw offscreen; options go to a throw-away machine-wide directory.
+# Widget tests draw offscreen; options go to throw-away user and machine-wide folders.
 export QT_QPA_PLATFORM=offscreen
 session_private_options
 # The suites labelled "pulse" play through this server; the others ignore it.

@@ -1,13 +1,105 @@
 #include "app/CommandLine.h"
 
-QString CommandLineFileName(const QStringList& Arguments, const QString& ProgramDir)
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file of this name exists and is something that could be opened as a sound file.
+bool IsFile(const QByteArray& Path)
 {
-    QString Name = Arguments.join(u' ');
-    const qsizetype LastSlash = Name.lastIndexOf(u'/');
-    const qsizetype LastDot = Name.lastIndexOf(u'.');
-    if (LastDot <= LastSlash) // no "." at all, or only in the directory part
-        Name += QStringLiteral(".aud");
-    if (LastSlash < 0)
-        Name.prepend(ProgramDir + u'/');
-    return Name;
+    struct stat Status { };
+    return ::stat(Path.constData(), &Status) == 0 && !S_ISDIR(Status.st_mode);
+}
+
+bool HasExtension(const QByteArray& Name) { return Name.lastIndexOf('.') > Name.lastIndexOf('/'); }
+
+// The name as given when it exists, else with ".aud" when it has no extension and
+// that exists; an empty result when neither does.
+QByteArray FindIn(const QByteArray& Name)
+{
+    if (IsFile(Name))
+        return Name;
+    if (!HasExtension(Name) && IsFile(Name + ".aud"))
+        return Name + ".aud";
+    return {};
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(int Count, char** Arguments)
+{
+    TCommandLine Line;
+    if (Count == 2 && std::strcmp(Arguments[1], "--help") == 0)
+        Line.Request = TCommandLine::crHelp;
+    else if (Count == 2 && std::strcmp(Arguments[1], "--version") == 0)
+        Line.Request = TCommandLine::crVersion;
+    int Index = 1;
+    if (Count > 0)
+        Line.QtArguments.push_back(Arguments[0]);
+    for (; Index < Count && std::strcmp(Arguments[Index], "--") != 0; ++Index)
+        Line.QtArguments.push_back(Arguments[Index]);
+    Line.QtArguments.push_back(nullptr);
+    for (++Index; Index < Count; ++Index)
+        Line.AfterOptions << QByteArray(Arguments[Index]);
+    return Line;
+}
+
+QByteArrayList FileNameWords(int QtCount, char** QtArguments, const QByteArrayList& AfterOptions)
+{
+    QByteArrayList Words;
+    for (int Index = 1; Index < QtCount; ++Index)
+        Words << QByteArray(QtArguments[Index]);
+    return Words + AfterOptions;
+}
+
+const char* UsageText()
+{
+    return "Usage: sonorel [--] [FILE]\n"
+           "       sonorel --help | --version\n"
+           "\n"
+           "Plays the Westwood AUD sound file FILE at once and exits when it has played to\n"
+           "its end, unless you take over in the meantime. Without FILE the window opens\n"
+           "empty.\n"
+           "\n"
+           "FILE may be given in several words; they are joined with single blanks. A name\n"
+           "without \"/\" is looked for in the current folder, then in the folder of the\n"
+           "program itself. The name is used as given when such a file exists; otherwise\n"
+           "\".aud\" is appended when the name has no extension.\n"
+           "\n"
+           "  --help     print this help and exit\n"
+           "  --version  print the version and exit\n"
+           "  --         end of the options: every word after it belongs to FILE\n"
+           "\n"
+           "Qt's own options (-style NAME, -platform NAME, ...) may come before \"--\".\n";
+}
+
+const char* VersionText() { return "Sonorel 1.0\n"; }
+
+QByteArray CommandLineFileName(const QByteArrayList& Words, const QByteArray& ProgramDir)
+{
+    const QByteArray Name = Words.join(' ');
+    if (const QByteArray Found = FindIn(Name); !Found.isEmpty())
+        return Found;
+    if (!Name.contains('/')) {
+        if (const QByteArray Found = FindIn(ProgramDir + '/' + Name); !Found.isEmpty())
+            return Found;
+    }
+    return HasExtension(Name) ? Name : Name + ".aud";
+}
+
+QByteArray ProgramDirectory()
+{
+    // The link names the executable in the bytes the file system holds, whatever they
+    // are; QCoreApplication's path is a decoded copy.
+    QByteArray Path(4096, '\0');
+    const ssize_t Length = ::readlink("/proc/self/exe", Path.data(), Path.size());
+    if (Length <= 0 || Length >= Path.size())
+        return QFile::encodeName(QCoreApplication::applicationDirPath());
+    Path.truncate(Length);
+    return Path.left(Path.lastIndexOf('/'));
 }

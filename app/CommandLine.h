@@ -1,12 +1,56 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <QByteArray>
+#include <QByteArrayList>
 
-// The sound file named on the command line. The arguments are joined with single
-// blanks, so a name with blanks given without quotes comes back whole. ".aud" is
-// appended when the name has no extension (the text from the last "." after the last
-// "/"; a final "." counts as one), and a name without any "/" is taken from the
-// program's own directory rather than the current one. A name with a directory part,
-// relative or not, is left as it is.
-QString CommandLineFileName(const QStringList& Arguments, const QString& ProgramDir);
+#include <vector>
+
+// The command line, in two steps around the making of QApplication.
+//
+// Before it, ParseCommandLine finds what must work without a display (--help and
+// --version, each as the only argument) and splits the arguments at the first "--":
+// Qt sees only the arguments before it and takes its own options (-style, -platform,
+// ...) from them, so that after "--" any word, even one that reads like an option,
+// belongs to the file name.
+//
+// After it, the words Qt left and those after "--" make the file name
+// (CommandLineFileName). Everything stays in the bytes the system passed: a name that
+// is not valid UTF-8 must reach open() unchanged.
+struct TCommandLine {
+    enum TRequest {
+        crRun,     // start the window, with the file named (if any)
+        crHelp,    // print UsageText and exit 0
+        crVersion, // print VersionText and exit 0
+    };
+    TRequest Request = crRun;
+    // For QApplication: the program's name and the arguments before "--", then a null
+    // pointer, as argv is laid out. They point into the argv given to ParseCommandLine.
+    std::vector<char*> QtArguments;
+    // The arguments after the first "--".
+    QByteArrayList AfterOptions;
+};
+
+TCommandLine ParseCommandLine(int Count, char** Arguments);
+
+// The words of the file name: what Qt left of QtArguments (QtCount entries, the
+// program's name first) followed by AfterOptions.
+QByteArrayList FileNameWords(int QtCount, char** QtArguments, const QByteArrayList& AfterOptions);
+
+const char* UsageText();
+const char* VersionText();
+
+// The file that the words name. They are joined with single blanks, so a name with
+// blanks given without quotes comes back whole. Then the name is looked for:
+//   - a name with a "/" (relative or not) as it is;
+//   - a name without one in the current folder, then in ProgramDir, the program's own
+//     folder.
+// In each place the name as given is taken when it exists (and is not a folder);
+// otherwise, when it has no extension (the text from the last "." after the last "/";
+// a final "." counts as one), the name with ".aud" appended when that exists. When
+// nothing is found the result is what the current folder would have held: the name,
+// with ".aud" when it had no extension, so that the message names what was looked for.
+// A name in the current folder comes back without a folder in front.
+QByteArray CommandLineFileName(const QByteArrayList& Words, const QByteArray& ProgramDir);
+
+// The folder of the running program, in the system's bytes.
+QByteArray ProgramDirectory();

@@ -1,6 +1,7 @@
 #include "app/Glyphs.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPolygon>
 
@@ -75,7 +76,7 @@ QPixmap Render(int Index, const QColor& Colour, QPoint Offset)
 
 // The classic greyed look: the shape in white, one pixel down and to the right, under
 // the same shape in dark grey.
-QPixmap RenderDisabled(int Index)
+QPixmap RenderEmbossed(int Index)
 {
     QPixmap Pixmap(GlyphSize, GlyphSize);
     Pixmap.fill(Qt::transparent);
@@ -85,14 +86,34 @@ QPixmap RenderDisabled(int Index)
     return Pixmap;
 }
 
+// The colour a fraction of the way from one colour to another.
+QColor Blend(const QColor& From, const QColor& To, double Fraction)
+{
+    return QColor::fromRgbF(float(From.redF() + (To.redF() - From.redF()) * Fraction),
+                            float(From.greenF() + (To.greenF() - From.greenF()) * Fraction),
+                            float(From.blueF() + (To.blueF() - From.blueF()) * Fraction));
+}
+
+// Text lighter than its button face: a dark palette.
+bool IsDark(const QPalette& Colours)
+{
+    return Colours.color(QPalette::Active, QPalette::ButtonText).lightnessF()
+        > Colours.color(QPalette::Active, QPalette::Button).lightnessF();
+}
+
 } // namespace
 
-std::array<QIcon, GlyphCount> MakeGlyphs()
+std::array<QIcon, GlyphCount> MakeGlyphs(const QPalette& Colours)
 {
+    const QColor Text = Colours.color(QPalette::Active, QPalette::ButtonText);
+    // A dark palette's disabled glyph sits between the text and the face: plainly
+    // dimmer than an enabled one, yet still readable.
+    const QColor Dimmed = Blend(Text, Colours.color(QPalette::Active, QPalette::Button), 0.5);
+    const bool Dark = IsDark(Colours);
     std::array<QIcon, GlyphCount> Glyphs;
     for (int Index = 0; Index < GlyphCount; ++Index) {
-        Glyphs[Index].addPixmap(Render(Index, Qt::black, QPoint(0, 0)), QIcon::Normal);
-        Glyphs[Index].addPixmap(RenderDisabled(Index), QIcon::Disabled);
+        Glyphs[Index].addPixmap(Render(Index, Text, QPoint(0, 0)), QIcon::Normal);
+        Glyphs[Index].addPixmap(Dark ? Render(Index, Dimmed, QPoint(0, 0)) : RenderEmbossed(Index), QIcon::Disabled);
     }
     return Glyphs;
 }

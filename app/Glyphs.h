@@ -4,8 +4,12 @@
 
 #include <array>
 
-// The tool bar's eight 16 x 16 glyphs, drawn at start-up: black on transparent, each
-// with a greyed, embossed form for disabled buttons.
+class QPalette;
+
+// The tool bar's eight 16 x 16 glyphs, drawn in the palette's button-text colour on
+// transparent, each with a distinct form for disabled buttons. On a light palette
+// (black text) that is the classic greyed, embossed look; on a dark one a dimmed shape
+// without the white emboss, which there would outshine the enabled glyphs.
 enum TGlyph {
     glPlay = 0,     // a triangle pointing right
     glPause = 1,    // two upright bars
@@ -20,4 +24,4 @@ enum TGlyph {
 inline constexpr int GlyphCount = 8;
 inline constexpr int GlyphSize = 16;
 
-std::array<QIcon, GlyphCount> MakeGlyphs();
+std::array<QIcon, GlyphCount> MakeGlyphs(const QPalette& Colours);

@@ -31,7 +31,7 @@ TFileInfoForm* FileInfoForm()
     return TheFileInfoForm;
 }
 
-void CreateForms(const QStringList& Arguments) { Mainform = new TMainform(Arguments); }
+void CreateForms(const QByteArrayList& Words) { Mainform = new TMainform(Words); }
 
 void AfterMessageLoop()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include <QByteArrayList>
 
 class TAboutBox;
 class TFileInfoForm;
@@ -20,9 +20,9 @@ extern TPlayer* Player;
 // command line, cleared as soon as the user takes over (see Unit2Transport.cpp).
 extern bool CloseWhenDone;
 
-// Start-up: the main window. Arguments are the command-line arguments without the
-// program's name.
-void CreateForms(const QStringList& Arguments);
+// Start-up: the main window. Words are the command line's file name words, in the
+// system's bytes (FileNameWords in CommandLine.h).
+void CreateForms(const QByteArrayList& Words);
 
 // After the message loop: the Player's end (TMainform::DestroyPlayer).
 void AfterMessageLoop();

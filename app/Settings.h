@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-#include <initializer_list>
 #include <stdexcept>
 
 // Raised by the settings store when a stored value cannot be read or written.
@@ -12,28 +10,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The two options live machine-wide, shared by every user: an INI file found through
-// QSettings' system scope (organisation "Tarnwick", application "Sonorel"), that is
-// under the first directory of XDG_CONFIG_DIRS, /etc/xdg by default. Every call opens
-// the store, does its one operation and closes it again; nothing is cached, so the last
-// writer wins.
+// The two options live in INI files named Tarnwick/Sonorel.ini: the user's own, under
+// XDG_CONFIG_HOME (~/.config by default), read over the machine-wide one under the first
+// directory of XDG_CONFIG_DIRS (/etc/xdg by default), where an administrator may put
+// defaults for everybody. Writes go to the user's file only. Every call reads the files
+// afresh; nothing is cached. Only regular files are ever opened: anything else under the
+// name counts as an unreadable file.
 
-// The option Name: exactly 1 reads as on, a missing value or any other integer gives
-// Default. A value that is not an integer raises "Invalid data type for '<Name>'".
+// The user's options file and the machine-wide one.
+QString UserOptionsPath();
+QString MachineOptionsPath();
+
+// The option Name, from the user's file if it holds it, else from the machine-wide one:
+// exactly 1 reads as on, a missing value (or a file that cannot be read) or any other
+// integer gives Default. A value that is not an integer raises "Invalid data type for
+// '<Name>'".
 bool ReadSetting(const QString& Name, bool Default);
 
-// Stores Option as 1 or 0 under Name. Raises "Failed to set data for '<Name>'" when the
-// store cannot be written.
+// Stores Option as 1 or 0 under Name in the user's file, which is replaced whole (a new
+// file written beside it, synced and renamed over it) while a lock file keeps other
+// instances out; what they stored meanwhile under other names is kept. Raises "Failed to
+// set data for '<Name>'" when the value cannot be stored; the file is then as it was.
 void WriteSetting(const QString& Name, bool Option);
-
-// One option to store: its name and its value.
-struct TSettingValue {
-    QString Name;
-    bool Option;
-};
-
-// Stores each option as WriteSetting does, with a single save of the file. When the file
-// already holds every value as that very number, nothing is written: saving locks and
-// flushes the file to disk twice over, the longest step of a short run of the program.
-// Returns "Failed to set data for '<Name>'" for each option that could not be stored.
-QStringList WriteSettings(std::initializer_list<TSettingValue> Options);

@@ -5,12 +5,15 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBox.h"
+#include "app/MprisService.h"
 #include "app/ProgramObjects.h"
 #include "app/Settings.h"
+#include "app/StatusPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,14 +41,14 @@ constexpr int SeparatorWidth = 8;
 
 } // namespace
 
-TMainform::TMainform(QStringList Arguments, QWidget* Parent)
+TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
     : QMainWindow(Parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , ImageList1(MakeGlyphs())
-    , FArguments(std::move(Arguments))
+    , FCommandLineWords(std::move(Words))
 {
     setObjectName(QStringLiteral("Mainform"));
+    setAcceptDrops(true); // a file dropped from a file manager plays (Unit2Drop.cpp)
     setWindowTitle(QStringLiteral("Sonorel 1.0  (Beta 1)"));
     QFont SmallFont = font();
     SmallFont.setPixelSize(11);
@@ -57,7 +60,9 @@ TMainform::TMainform(QStringList Arguments, QWidget* Parent)
     setCentralWidget(Client);
     BuildTrackBar(Client);
     BuildToolBar(Client);
+    ApplyGlyphs();
     BuildStatusBar();
+    BuildKeys();
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -113,6 +118,7 @@ void TMainform::BuildTrackBar(QWidget* Client)
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setRange(0, 0);
     TrackBar1->setTickInterval(1);
+    TrackBar1->setAccessibleName(QStringLiteral("Progress"));
 }
 
 void TMainform::BuildToolBar(QWidget* Client)
@@ -120,31 +126,62 @@ void TMainform::BuildToolBar(QWidget* Client)
     ToolBar1 = new QWidget(Client);
     ToolBar1->setGeometry(0, Client->height() - ToolBarHeight, ClientWidth, ToolBarHeight);
 
-    PlayBtn = AddToolButton(8, glPlay, false);
+    // The tips and names of PlayBtn follow its glyph (SetPlayBtnGlyph).
+    PlayBtn = AddToolButton(8, false, QString(), QString());
     connect(PlayBtn, &QToolButton::clicked, this, [this] { PlayBtnClick(PlayBtn); });
-    StopBtn = AddToolButton(31, glStop, false);
+    StopBtn = AddToolButton(31, false, QStringLiteral("Stop"), QStringLiteral("Stop (S)"));
     connect(StopBtn, &QToolButton::clicked, this, [this] { StopBtnClick(StopBtn); });
     AddToolSeparator(54);
-    EjectBtn = AddToolButton(62, glEject, true);
+    EjectBtn = AddToolButton(62, true, QStringLiteral("Open file"), QStringLiteral("Open file (Ctrl+O)"));
     connect(EjectBtn, &QToolButton::clicked, this, [this] { EjectBtnClick(EjectBtn); });
     AddToolSeparator(85);
     // Seeking is not offered: these four never do anything and stay disabled.
-    Pos1Btn = AddToolButton(93, glToStart, false);
-    BackBtn = AddToolButton(116, glBackward, false);
-    ForwardBtn = AddToolButton(139, glForward, false);
-    EndBtn = AddToolButton(162, glToEnd, false);
+    const QString NoSeek = QStringLiteral(" (not available, no key)");
+    Pos1Btn = AddToolButton(93, false, QStringLiteral("Seek to start"), QStringLiteral("Seek to start") + NoSeek);
+    BackBtn = AddToolButton(116, false, QStringLiteral("Seek backward"), QStringLiteral("Seek backward") + NoSeek);
+    ForwardBtn = AddToolButton(139, false, QStringLiteral("Seek forward"), QStringLiteral("Seek forward") + NoSeek);
+    EndBtn = AddToolButton(162, false, QStringLiteral("Seek to end"), QStringLiteral("Seek to end") + NoSeek);
 }
 
-QToolButton* TMainform::AddToolButton(int X, int Glyph, bool Enabled)
+QToolButton* TMainform::AddToolButton(int X, bool Enabled, const QString& Name, const QString& Tip)
 {
     auto* Button = new QToolButton(ToolBar1);
     Button->setGeometry(X, (ToolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
     Button->setAutoRaise(true); // flat until the mouse is over it
+    // The keys are the window's (BuildKeys): a focused button would take Space for itself.
     Button->setFocusPolicy(Qt::NoFocus);
     Button->setIconSize(QSize(GlyphSize, GlyphSize));
-    Button->setIcon(ImageList1[Glyph]);
     Button->setEnabled(Enabled);
+    Button->setAccessibleName(Name);
+    Button->setToolTip(Tip);
     return Button;
+}
+
+void TMainform::ApplyGlyphs()
+{
+    ImageList1 = MakeGlyphs(palette());
+    const std::pair<QToolButton*, int> Glyphs[] = {{StopBtn, glStop},     {EjectBtn, glEject},     {Pos1Btn, glToStart},
+                                                   {BackBtn, glBackward}, {ForwardBtn, glForward}, {EndBtn, glToEnd}};
+    for (const auto& [Button, Glyph] : Glyphs)
+        Button->setIcon(ImageList1[Glyph]);
+    SetPlayBtnGlyph(FPlayBtnGlyph);
+}
+
+// The keys act through the buttons, so that a key is exactly a click: nothing when the
+// button is disabled, and the user taking over from a command-line file.
+void TMainform::BuildKeys()
+{
+    PlayKey = new QAction(QStringLiteral("Play, pause, resume"), this);
+    PlayKey->setShortcut(QKeySequence(Qt::Key_Space));
+    StopKey = new QAction(QStringLiteral("Stop"), this);
+    StopKey->setShortcut(QKeySequence(Qt::Key_S));
+    for (QAction* Key : {PlayKey, StopKey}) {
+        Key->setShortcutContext(Qt::WindowShortcut);
+        Key->setAutoRepeat(false); // a held Space must not toggle play and pause
+        addAction(Key);
+    }
+    connect(PlayKey, &QAction::triggered, PlayBtn, &QToolButton::click);
+    connect(StopKey, &QAction::triggered, StopBtn, &QToolButton::click);
 }
 
 void TMainform::AddToolSeparator(int X)
@@ -159,10 +196,10 @@ void TMainform::BuildStatusBar()
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedSize(ClientWidth, StatusBarHeight);
+    const QString Names[] = {QStringLiteral("Position"), QStringLiteral("Length"), QStringLiteral("File name")};
     for (std::size_t Index = 0; Index < Panels.size(); ++Index) {
-        Panels[Index] = new QLabel(StatusBar1);
-        Panels[Index]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        Panels[Index]->setIndent(2);
+        Panels[Index] = new TStatusPanel(StatusBar1);
+        Panels[Index]->setAccessibleName(Names[Index]);
     }
     Panels[0]->setFixedWidth(PanelWidth);
     Panels[1]->setFixedWidth(PanelWidth);
@@ -188,13 +225,24 @@ void TMainform::showEvent(QShowEvent* Event)
 
 void TMainform::closeEvent(QCloseEvent* Event)
 {
-    if (!FClosed)
-        FormClose(this);
-    FClosed = true;
-    // Nothing the player reports from here on is shown any more; the player itself is
-    // stopped after the message loop (DestroyPlayer).
+    // Nothing the player reports from here on is shown any more, not even while
+    // FormClose's message box waits for an answer: an end of play arriving then must
+    // not close the window under the box. The player itself is stopped after the
+    // message loop (DestroyPlayer).
     ++FPlayback;
+    if (!FClosed) {
+        FClosed = true;
+        FormClose(this);
+    }
     QMainWindow::closeEvent(Event);
+}
+
+void TMainform::changeEvent(QEvent* Event)
+{
+    QMainWindow::changeEvent(Event);
+    // A new desktop theme: the glyphs take its colours.
+    if (Event->type() == QEvent::PaletteChange && EndBtn != nullptr)
+        ApplyGlyphs();
 }
 
 void TMainform::FormShow(QObject* /*Sender*/)
@@ -208,12 +256,14 @@ void TMainform::FormShow(QObject* /*Sender*/)
     Repeat1->setChecked(ReadOption(QStringLiteral("Repeat")));
     Rewind1->setChecked(ReadOption(QStringLiteral("Rewind")));
     CreatePlayer();
+    // Media keys and the desktop's sound menu, when there is a session bus.
+    new TMprisService(this);
 
-    if (FArguments.isEmpty())
+    if (FCommandLineWords.isEmpty())
         return;
-    const QString Name = CommandLineFileName(FArguments, QCoreApplication::applicationDirPath());
+    const QByteArray Name = CommandLineFileName(FCommandLineWords, ProgramDirectory());
     CloseWhenDone = true;
-    if (LoadFile(Name))
+    if (LoadNativeFile(Name))
         PlayBtnClick(this); // the window as sender keeps CloseWhenDone set
 }
 
@@ -235,10 +285,18 @@ void TMainform::FormClose(QObject* /*Sender*/)
     // overwrite the user's options with two blanks.
     if (!FFormShown)
         return;
-    // Both values go in one save; the user hears of a failure once, and the window closes
-    // all the same.
-    const QStringList Errors = WriteSettings(
-        {{QStringLiteral("Repeat"), Repeat1->isChecked()}, {QStringLiteral("Rewind"), Rewind1->isChecked()}});
+    // Both values are attempted even when the first fails; the user hears of a failure
+    // once, and the window closes all the same.
+    QStringList Errors;
+    const std::pair<QString, bool> Options[]
+        = {{QStringLiteral("Repeat"), Repeat1->isChecked()}, {QStringLiteral("Rewind"), Rewind1->isChecked()}};
+    for (const auto& [Name, Option] : Options) {
+        try {
+            WriteSetting(Name, Option);
+        } catch (const ERegistryException& Error) {
+            Errors << QString::fromStdString(Error.what());
+        }
+    }
     if (!Errors.isEmpty())
         ShowMessage(this, Errors.join(u'\n'));
 }

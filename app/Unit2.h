@@ -2,10 +2,11 @@
 
 #include "app/Glyphs.h"
 #include "aud/AudFile.h"
+#include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 
+#include <QByteArrayList>
 #include <QMainWindow>
-#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -28,6 +29,7 @@ class QToolButton;
 //   Unit2.cpp          the window as built and its life: FormShow, FormClose. It wires
 //                      every control to its handler below.
 //   Unit2Menu.cpp      Exit, the About box, File information.
+//   Unit2Drop.cpp      a file dropped on the window: loaded and played.
 //   Unit2Loading.cpp   the open dialog and LoadFile.
 //   Unit2Transport.cpp Play, Pause, Resume, Stop, the player's notifications, the end
 //                      of play; the threads and playback numbers are explained there.
@@ -43,8 +45,8 @@ class QToolButton;
 class TMainform : public QMainWindow {
     Q_OBJECT
 public:
-    // Arguments: the command-line arguments without the program's name.
-    explicit TMainform(QStringList Arguments = {}, QWidget* Parent = nullptr);
+    // Words: the command line's file name words, in the system's bytes (CommandLine.h).
+    explicit TMainform(QByteArrayList Words = {}, QWidget* Parent = nullptr);
     ~TMainform() override;
 
     // Controls, from the top down.
@@ -65,13 +67,21 @@ public:
     QToolButton* ForwardBtn = nullptr;
     QToolButton* EndBtn = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    std::array<QLabel*, 3> Panels{}; // position, total length, file name
+    std::array<QLabel*, 3> Panels{}; // position, total length, file name (TStatusPanel)
+    QAction* PlayKey = nullptr;      // Space: what a click on PlayBtn does
+    QAction* StopKey = nullptr;      // S: what a click on StopBtn does
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
-    // The open sound file (AudFill reads it while it plays) and its accepted header.
+    // The open sound file (AudFill reads it while it plays), its accepted header and the
+    // format it plays in.
     TAudFile AudFile;
     AudHeader Header;
+    TAudFormat Format;
+
+    // A position the player reports, in bytes of its 16-bit output, as bytes in the
+    // file's own terms, the unit of the progress display and the time texts.
+    std::int32_t FilePosition(std::int32_t OutputPosition) const;
 
     // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
     int PlayBtnGlyph() const { return FPlayBtnGlyph; }
@@ -90,8 +100,19 @@ public:
     void EjectBtnClick(QObject* Sender);
     // Releases the current file and loads the one at Path. Returns whether it was
     // accepted (the window then shows it, ready to play); otherwise the window still
-    // shows the previous file, with Play and Stop disabled.
+    // shows the previous file, with Play and Stop disabled, and a message box has said
+    // why.
     bool LoadFile(const QString& Path);
+    // The same for a name in the system's bytes, which need not be valid UTF-8 (a name
+    // from the command line is opened exactly as it was given).
+    bool LoadNativeFile(const QByteArray& Path);
+
+    // The file the window shows (the last one accepted by LoadFile), "" before the first.
+    QString LoadedFileName() const { return FFileName; }
+
+    // Dropping (Unit2Drop.cpp). Loads Path as the open dialog does and plays it: a file
+    // dropped on the window, or one the desktop hands over on the session bus.
+    void LoadAndPlayFile(const QString& Path);
 
     // Transport (Unit2Transport.cpp).
     void PlayBtnClick(QObject* Sender);
@@ -104,17 +125,28 @@ public:
     // call does nothing harmful.
     void DestroyPlayer();
 
+Q_SIGNALS:
+    // Playback may have started, paused, resumed, stopped or ended, or another file been
+    // loaded: the session bus service (MprisService.h) reads the state anew.
+    void PlaybackStateChanged();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     void BuildMenu();
     void BuildTrackBar(QWidget* Client);
     void BuildToolBar(QWidget* Client);
     void BuildStatusBar();
-    QToolButton* AddToolButton(int X, int Glyph, bool Enabled);
+    void BuildKeys();
+    QToolButton* AddToolButton(int X, bool Enabled, const QString& Name, const QString& Tip);
     void AddToolSeparator(int X);
+    // Draws the glyphs in the window's palette and gives every button its own.
+    void ApplyGlyphs();
     bool ReadOption(const QString& Name);
 
     // Transport (Unit2Transport.cpp).
@@ -122,14 +154,17 @@ private:
     void ConfigurePlayer();
     bool StartPlayer();
     void ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished);
+    // The end of play's close for a command-line file, once no box is open.
+    void CloseWhenNoBoxIsOpen();
 
     // The Player's life (Unit2Player.cpp). StopPlayback ends the current playback and
     // takes a new playback number.
     void CreatePlayer();
     void StopPlayback();
 
-    QStringList FArguments;
+    QByteArrayList FCommandLineWords;
     QString FLastFileName;
+    QString FFileName;
     int FPlayBtnGlyph = glPlay;
     bool FShowSeen = false;  // the first show has been handled
     bool FFormShown = false; // FormShow has run: the options were read, Player exists

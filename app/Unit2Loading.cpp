@@ -1,10 +1,12 @@
 // Loading a sound file: from the open dialog (menu or Eject button) or from the command
-// line. The outcome shows in the window; LoadFile also returns it, so that FormShow
-// plays a command-line file only once it has been accepted.
+// line. The outcome shows in the window, and a file that is not taken is explained in a
+// message box; LoadFile also returns it, so that FormShow plays a command-line file
+// only once it has been accepted.
 #include "app/MessageBox.h"
 #include "app/ProgramObjects.h"
 #include "app/TimeText.h"
 #include "app/Unit2.h"
+#include "aud/AudFill.h"
 #include "aud/InOutError.h"
 #include "audio/Player.h"
 
@@ -16,6 +18,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 void TMainform::Openfile1Click(QObject* /*Sender*/)
 {
@@ -42,7 +46,9 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
 
 void TMainform::EjectBtnClick(QObject* Sender) { Openfile1Click(Sender); }
 
-bool TMainform::LoadFile(const QString& Path)
+bool TMainform::LoadFile(const QString& Path) { return LoadNativeFile(QFile::encodeName(Path)); }
+
+bool TMainform::LoadNativeFile(const QByteArray& Path)
 {
     // Release the current file. The player is stopped before the file is closed, so no
     // fill reads a file that is going away.
@@ -52,16 +58,25 @@ bool TMainform::LoadFile(const QString& Path)
         Player->Pause();
     StopPlayback();
     AudFile.Close();
+    Q_EMIT PlaybackStateChanged();
 
-    // A file that cannot be opened or is shorter than a header is passed over silently.
-    if (!AudFile.Open(QFile::encodeName(Path).toStdString()))
+    // Shown, never decoded for opening: the bytes themselves name the file.
+    const QString ShownName = QFile::decodeName(Path);
+    if (!AudFile.Open(Path.toStdString())) {
+        const int Reason = errno;
+        ShowMessage(this,
+                    QStringLiteral("Cannot open the file \"%1\":\n%2.")
+                        .arg(ShownName, QString::fromLocal8Bit(std::strerror(Reason))));
         return false;
+    }
     // The header is read aside and kept only when accepted, so that the File information
     // dialog goes on showing the file the status bar names.
     AudHeader Candidate;
     try {
-        if (!ReadAudHeader(AudFile, Candidate))
+        if (!ReadAudHeader(AudFile, Candidate)) {
+            ShowMessage(this, QStringLiteral("The file \"%1\" is too short to be an AUD file.").arg(ShownName));
             return false;
+        }
     } catch (const EInOutError& Error) {
         ShowMessage(this, QString::fromStdString(Error.what()));
         return false;
@@ -71,6 +86,10 @@ bool TMainform::LoadFile(const QString& Path)
         return false;
     }
     Header = Candidate;
+    // The player is stopped: the fill takes the new format at its next restart.
+    Format = AudFormatOf(Header);
+    AudFillSetFormat(Format);
+    FFileName = ShownName;
 
     TrackBar1->setValue(0);
     // A size of 2 GiB or more reads as negative and leaves nothing to show.
@@ -79,8 +98,8 @@ bool TMainform::LoadFile(const QString& Path)
     TrackBar1->setTickInterval(std::max(1, Maximum)); // ticks at both ends only
     Information1->setEnabled(true);
     Panels[0]->setText(QStringLiteral("00:00,00"));
-    Panels[1]->setText(TimeText(Header.OutputSize));
-    Panels[2]->setText(Path.mid(Path.lastIndexOf(u'/') + 1));
+    Panels[1]->setText(TimeText(Header.OutputSize, Format.FileByteRate()));
+    Panels[2]->setText(ShownName.mid(ShownName.lastIndexOf(u'/') + 1));
     PlayBtn->setEnabled(true);
     SetPlayBtnGlyph(glPlay);
     StopBtn->setEnabled(false);

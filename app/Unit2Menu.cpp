@@ -25,5 +25,11 @@ void TMainform::Information1Click(QObject* /*Sender*/)
     Form->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
     Form->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
     Form->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
+    // What the header says the file holds, as it plays.
+    const TAudFormat Holds = AudFormatOf(Header);
+    const QString Channels = Holds.Channels == 2 ? QStringLiteral("Stereo") : QStringLiteral("Mono");
+    Form->TypeText->setText(QStringLiteral("%1 bit, %2").arg(Holds.FileBits).arg(Channels));
+    Form->CompressionText->setText(Holds.Codec == TAudCodec::WestwoodAdpcm ? QStringLiteral("Westwood ADPCM")
+                                                                           : QStringLiteral("IMA ADPCM"));
     Form->exec();
 }

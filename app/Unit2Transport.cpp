@@ -26,6 +26,8 @@
 #include "stream/OutputFormat.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMetaObject>
 #include <QSlider>
@@ -39,12 +41,22 @@ constexpr std::int32_t OnePass = 1;
 
 } // namespace
 
+std::int32_t TMainform::FilePosition(std::int32_t OutputPosition) const
+{
+    // Equal rates for 16-bit files; half for Westwood ADPCM's 8-bit samples.
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(OutputPosition) * Format.FileByteRate()
+                                     / Format.OutputByteRate());
+}
+
 void TMainform::ConfigurePlayer()
 {
-    Player->SetFormat(OutputBits, OutputChannels, OutputRate, AudFill,
+    // 16-bit samples at the file's rate and channel count (AudFormatOf its header).
+    Player->SetFormat(OutputBits, static_cast<std::uint8_t>(Format.Channels), Format.SampleRate, AudFill,
                       [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
     Player->SetBufferCount(OutputBufferCount);
     Player->SetBufferSize(OutputBufferSize);
+    // The sound server lists the stream under the file's name.
+    Player->SetStreamName(FFileName.mid(FFileName.lastIndexOf(u'/') + 1).toStdString());
 }
 
 // Starts one pass with the configuration in force, under a new playback number.
@@ -109,8 +121,9 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
     if (Playback != FPlayback.load())
         return; // raised by a playback that has since been stopped or replaced
 
-    TrackBar1->setValue(Position);
-    Panels[0]->setText(TimeText(Position));
+    const std::int32_t Shown = FilePosition(Position);
+    TrackBar1->setValue(Shown);
+    Panels[0]->setText(TimeText(Shown, Format.FileByteRate()));
     if (!Finished)
         return;
 
@@ -124,22 +137,48 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
         ShowMessage(this, QString::fromStdString(FillError));
         return;
     }
-    if (Repeat1->isChecked())
+    // A pass that played no sound (no chunks, or chunks that declare no output) ends as
+    // if Repeat were off: repeating it would only reopen the device over and over with
+    // nothing to hear.
+    const bool Repeating = Repeat1->isChecked() && Position != 0;
+    if (Repeating)
         CloseWhenDone = false;
     if (CloseWhenDone) {
         StopPlayback();
-        close(); // the user's close: the options are stored and the program ends
+        CloseWhenNoBoxIsOpen();
         return;
     }
     if (Rewind1->isChecked())
         TrackBar1->setValue(0);
-    if (Repeat1->isChecked() && StartPlayer())
+    if (Repeating && StartPlayer())
         SetPlayBtnGlyph(glPause);
     // Play and Stop stay enabled, so Stop can still put the progress display back to 0.
+}
+
+void TMainform::CloseWhenNoBoxIsOpen()
+{
+    // Taken over, or closed by the user, while a box was open: nothing more to do.
+    if (!CloseWhenDone || FClosed)
+        return;
+    // Closing the main window ends the message loop and takes every open box with it.
+    // A box the user has not answered yet (the About box, a message) is waited for;
+    // the check runs again once it is gone, since another may have opened over it.
+    if (auto* Box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        connect(
+            Box, &QDialog::finished, this, [this] { CloseWhenNoBoxIsOpen(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    close(); // the user's close: the options are stored and the program ends
 }
 
 void TMainform::SetPlayBtnGlyph(int Glyph)
 {
     FPlayBtnGlyph = Glyph;
     PlayBtn->setIcon(ImageList1[Glyph]);
+    // The button is named after what a click on it does now.
+    const QString Action = Glyph == glPause ? QStringLiteral("Pause") : QStringLiteral("Play");
+    PlayBtn->setAccessibleName(Action);
+    PlayBtn->setToolTip(Action + QStringLiteral(" (Space)"));
+    Q_EMIT PlaybackStateChanged();
 }

@@ -1,4 +1,5 @@
 // Sonorel: plays Westwood AUD sound files.
+#include "app/CommandLine.h"
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
 #include "resources/ResourcePaths.h"
@@ -6,9 +7,21 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
-    QApplication Application(argc, argv);
+    // --help and --version answer before QApplication exists, so they work where there
+    // is no display to connect to.
+    TCommandLine Line = ParseCommandLine(argc, argv);
+    if (Line.Request != TCommandLine::crRun) {
+        std::fputs(Line.Request == TCommandLine::crHelp ? UsageText() : VersionText(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    // Qt takes its own options from the arguments before "--" and leaves the rest.
+    int QtCount = static_cast<int>(Line.QtArguments.size()) - 1;
+    QApplication Application(QtCount, Line.QtArguments.data());
     // The application's title; message boxes carry it as their caption. (Not the
     // display name, which X11 would append to every window title.)
     QApplication::setApplicationName(QStringLiteral("Sonorel"));
@@ -21,7 +34,7 @@ int main(int argc, char* argv[])
     Icon.addFile(SonorelResources::Icon32());
     QApplication::setWindowIcon(Icon);
 
-    CreateForms(QApplication::arguments().mid(1));
+    CreateForms(FileNameWords(QtCount, Line.QtArguments.data(), Line.AfterOptions));
     Mainform->show();
     const int ExitCode = QApplication::exec();
 

@@ -103,3 +103,54 @@ void AdpcmDecode(const std::uint8_t* Codes, std::size_t Count, void* Out, TAdpcm
     State.Predictor = Predictor;
     State.StepIndex = static_cast<std::int16_t>(StepIndex);
 }
+
+void AdpcmDecodeStereo(const std::uint8_t* Codes, std::size_t Count, void* Out, TAdpcmState (&States)[2])
+{
+    auto* Samples = static_cast<std::uint8_t*>(Out);
+    std::int32_t LeftPredictor = Saturate16(States[0].Predictor);
+    std::int32_t RightPredictor = Saturate16(States[1].Predictor);
+    auto LeftIndex = static_cast<std::size_t>(std::clamp<int>(States[0].StepIndex, 0, MaxStepIndex));
+    auto RightIndex = static_cast<std::size_t>(std::clamp<int>(States[1].StepIndex, 0, MaxStepIndex));
+
+    // One group per round: the two channels are independent chains, so their work
+    // overlaps, and each takes its pair of codes as the mono loop does.
+    std::size_t I = 0;
+    for (; I + 4 <= Count; I += 4) {
+        const std::size_t Left0 = Codes[I] & 0x0F;
+        const std::size_t Left1 = Codes[I + 1] & 0x0F;
+        const std::size_t Right0 = Codes[I + 2] & 0x0F;
+        const std::size_t Right1 = Codes[I + 3] & 0x0F;
+        const std::size_t LeftEntry = LeftIndex * CodeCount + Left0;
+        const std::size_t RightEntry = RightIndex * CodeCount + Right0;
+        const std::size_t LeftSecond = Tables.NextIndex[LeftEntry] * CodeCount + Left1;
+        const std::size_t RightSecond = Tables.NextIndex[RightEntry] * CodeCount + Right1;
+        LeftPredictor = Saturate16(LeftPredictor + Tables.Difference[LeftEntry]);
+        RightPredictor = Saturate16(RightPredictor + Tables.Difference[RightEntry]);
+        StoreSample(Samples + 2 * I, LeftPredictor);
+        StoreSample(Samples + 2 * I + 2, RightPredictor);
+        LeftPredictor = Saturate16(LeftPredictor + Tables.Difference[LeftSecond]);
+        RightPredictor = Saturate16(RightPredictor + Tables.Difference[RightSecond]);
+        StoreSample(Samples + 2 * I + 4, LeftPredictor);
+        StoreSample(Samples + 2 * I + 6, RightPredictor);
+        LeftIndex = Tables.NextIndexAfterPair[LeftIndex * PairCount + (Left0 | (Left1 << 4))];
+        RightIndex = Tables.NextIndexAfterPair[RightIndex * PairCount + (Right0 | (Right1 << 4))];
+    }
+    if (I < Count) {
+        // The stream ended inside a group: the codes present go where a whole group
+        // would put them, the places without a code are silence.
+        constexpr std::size_t Place[4] = {0, 2, 1, 3}; // frame sample of each code
+        std::memset(Samples + 2 * I, 0, 8);
+        for (std::size_t Code = 0; I + Code < Count; ++Code) {
+            const bool Left = Code < 2;
+            std::int32_t& Predictor = Left ? LeftPredictor : RightPredictor;
+            std::size_t& StepIndex = Left ? LeftIndex : RightIndex;
+            const std::size_t Entry = StepIndex * CodeCount + (Codes[I + Code] & 0x0F);
+            Predictor = Saturate16(Predictor + Tables.Difference[Entry]);
+            StoreSample(Samples + 2 * (I + Place[Code]), Predictor);
+            StepIndex = Tables.NextIndex[Entry];
+        }
+    }
+
+    States[0] = {LeftPredictor, static_cast<std::int16_t>(LeftIndex)};
+    States[1] = {RightPredictor, static_cast<std::int16_t>(RightIndex)};
+}

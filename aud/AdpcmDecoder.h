@@ -41,3 +41,12 @@ struct TAdpcmState {
 // 16-bit samples written little-endian at Out (2 * Count bytes), and leaves State as
 // the last code left it, so a stream decoded in pieces equals one decoded whole.
 void AdpcmDecode(const std::uint8_t* Codes, std::size_t Count, void* Out, TAdpcmState& State);
+
+// Decodes a two-channel code stream. Packed bytes alternate between the channels, left
+// first, and each byte holds two samples of its channel (low nibble first), so the codes
+// come in groups of four: left, left, right, right. They become Count samples written as
+// interleaved frames, left then right, each channel continuing from its own state in
+// States (0 left, 1 right). Count need not be a multiple of four: the samples of the
+// last, incomplete group that have no code are written as 0, so the output always fills
+// a whole number of groups (2 * Count rounded up to a multiple of 8 bytes).
+void AdpcmDecodeStereo(const std::uint8_t* Codes, std::size_t Count, void* Out, TAdpcmState (&States)[2]);

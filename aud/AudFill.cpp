@@ -5,6 +5,7 @@
 #include "aud/AudHeader.h"
 #include "aud/ChunkReader.h"
 #include "aud/InOutError.h"
+#include "aud/WestwoodReader.h"
 #include "stream/FillProc.h"
 #include "stream/OutputFormat.h"
 
@@ -13,40 +14,42 @@
 #include <type_traits>
 
 static_assert(std::is_same_v<decltype(&AudFill), TFillProc>, "AudFill must be usable as the player's fill procedure");
-// Every code becomes one sample of the output format, and a call may write all the codes
-// it gathered: they must fit into one of the player's buffers.
-static_assert(OutputBits == 16 && OutputChannels == 1, "the decoder writes 16-bit mono samples");
-static_assert(CodeBufferSize * OutputBlockAlign <= OutputBufferSize, "one fill fits into one output buffer");
+// Every code becomes one 16-bit sample, of one channel or the other, and a call may
+// write all the codes it gathered: they must fit into one of the player's buffers.
+static_assert(OutputBits == 16, "the decoders write 16-bit samples");
+static_assert(CodeBufferSize * 2 <= OutputBufferSize, "one fill fits into one output buffer");
+static_assert(CodeBufferSize % 4 == 0, "a full fill ends after a whole group of stereo codes");
 
 namespace {
+
+constexpr std::int32_t MaxFillBytes = 2 * static_cast<std::int32_t>(CodeBufferSize);
 
 // The unit's state: one file, one set of buffers and one decoder for the whole
 // program, so that a call allocates nothing. The player never runs two fills at once,
 // so none of it needs a lock.
 TAudFile* FillFile = nullptr;
-TChunkBuffers Buffers; // the chunk header record, PayloadBuffer and CodeBuffer
+TAudFormat NextFormat; // set by AudFillSetFormat, taken at a restart
+TAudFormat FillFormat; // the format being decoded
+TChunkBuffers Buffers; // the chunk header record, PayloadBuffer, CodeBuffer and a chunk's rest
 std::uint16_t CodeCount = 0;
-TAdpcmState Decoder; // StepIndex and Predictor, carried from call to call
+TAdpcmState Decoder[2]; // StepIndex and Predictor per channel, carried from call to call
+TWestwoodReader Westwood;
+// Westwood output is gathered here first, so that a failed read leaves Buffer as it was.
+alignas(16) std::uint8_t WestwoodStaging[MaxFillBytes];
 
-} // namespace
-
-void AudFillSetFile(TAudFile* File) { FillFile = File; }
-
-std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
+std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
 {
-    if (FillFile == nullptr)
-        throw EInOutError("Cannot read the sound file: no file is open");
-    if (Restart) {
-        // Positioning comes first: when it fails, the decoder state stays as it was.
-        FillFile->Seek(AudHeaderSize);
-        Decoder = TAdpcmState{};
-    }
-
     const TGathered Gathered = GatherCodes(*FillFile, Buffers);
     CodeCount = Gathered.CodeCount;
     // Decoding only starts once gathering is done, so a read error leaves the buffer
     // untouched.
-    AdpcmDecode(Buffers.CodeBuffer.data(), CodeCount, Buffer, Decoder);
+    std::int32_t Written = 2 * static_cast<std::int32_t>(CodeCount);
+    if (FillFormat.Channels == 2) {
+        AdpcmDecodeStereo(Buffers.CodeBuffer.data(), CodeCount, Buffer, Decoder);
+        Written = (Written + 7) & ~7; // a group cut short is completed with silence
+    } else {
+        AdpcmDecode(Buffers.CodeBuffer.data(), CodeCount, Buffer, Decoder[0]);
+    }
 
     const std::int32_t Asked = Len;
     const std::int32_t Total = Gathered.RunningTotal;
@@ -56,9 +59,39 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
     // Chunks may declare more output than their codes gave (a chunk cut short by the
     // end of the file, a size that does not match). The gap is played as silence, not
     // as whatever the buffer held from an earlier fill.
-    const std::int32_t Written = 2 * static_cast<std::int32_t>(CodeCount);
     if (Returned > Written)
         std::memset(static_cast<std::uint8_t*>(Buffer) + Written, 0, static_cast<std::size_t>(Returned - Written));
     Len = Returned;
     return Total == Asked ? frMore : frEnd;
+}
+
+std::uint8_t FillWestwood(void* Buffer, std::int32_t& Len)
+{
+    const std::int32_t Asked = Len;
+    const auto Room = static_cast<std::size_t>(std::clamp(Asked, 0, MaxFillBytes) / 2);
+    const std::size_t Samples = Westwood.Read(*FillFile, WestwoodStaging, Room);
+    std::memcpy(Buffer, WestwoodStaging, 2 * Samples);
+    Len = static_cast<std::int32_t>(2 * Samples);
+    return Len == Asked ? frMore : frEnd;
+}
+
+} // namespace
+
+void AudFillSetFile(TAudFile* File) { FillFile = File; }
+
+void AudFillSetFormat(const TAudFormat& Format) { NextFormat = Format; }
+
+std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
+{
+    if (FillFile == nullptr)
+        throw EInOutError("Cannot read the sound file: no file is open");
+    if (Restart) {
+        // Positioning comes first: when it fails, the decoder state stays as it was.
+        FillFile->Seek(AudHeaderSize);
+        Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
+        FillFormat = NextFormat;
+        Decoder[0] = Decoder[1] = TAdpcmState{};
+        Westwood.Restart();
+    }
+    return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillWestwood(Buffer, Len) : FillIma(Buffer, Len);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "aud/AudFormat.h"
+
 #include <cstdint>
 
 class TAudFile;
@@ -8,19 +10,31 @@ class TAudFile;
 // open, and stops the player before it closes or replaces it.
 void AudFillSetFile(TAudFile* File);
 
+// Tells AudFill how the file's chunks are coded (AudFormatOf its header); until then,
+// and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
+void AudFillSetFormat(const TAudFormat& Format);
+
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
-// and decodes them into samples of the output format (stream/OutputFormat.h, 16-bit
-// mono) in Buffer, which holds at least OutputBufferSize bytes.
+// and decodes them into 16-bit samples in Buffer, which holds at least OutputBufferSize
+// (stream/OutputFormat.h, 32768) bytes, interleaved left, right when the sound has two
+// channels.
 //
 // Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
-// the call goes on where the previous one stopped. One call gathers up to 16384 codes
-// and writes that many samples from the start of Buffer, whatever Len asks for, so
-// Buffer must hold at least OutputBufferSize (32768) bytes, and at least Len bytes.
+// the call goes on where the previous one stopped, within a chunk if the previous call
+// had no room for all of its codes.
 //
-// Len holds the length asked for on entry. On return it holds the sum of the output
-// sizes the chunks read in this call declare, but never more than the length asked
+// IMA ADPCM: one call gathers up to 16384 codes and writes that many samples from the
+// start of Buffer, whatever Len asks for, so Buffer must hold at least 32768 bytes (and
+// at least Len bytes). Len holds the length asked for on entry. On return it holds the
+// sum of the output sizes the chunks read in this call declare (for a chunk split
+// between calls, its share: see GatherCodes), but never more than the length asked
 // for; bytes within it that no sample was decoded for are set to 0. The result is
 // frMore when that sum equals the length asked for, frEnd otherwise.
+//
+// Westwood ADPCM: one call writes whole samples up to the length asked for, at most
+// 32768 bytes, from as many chunks as that takes, each chunk giving the samples its
+// UnpackedSize declares (those its codes do not give are 0). Len becomes the bytes
+// written; the result is frMore when they are the length asked for, frEnd otherwise.
 //
 // Reads and positionings that fail, and a call with no file set, raise EInOutError;
 // nothing is written to Buffer then.

@@ -23,9 +23,6 @@ std::int32_t LittleEndianSigned32(const std::uint8_t* Bytes)
     return static_cast<std::int32_t>(LittleEndian32(Bytes));
 }
 
-constexpr std::uint8_t ImaAdpcmCompression = 99;
-constexpr std::uint8_t ImaAdpcmFlags = 2;
-
 } // namespace
 
 AudHeader AudHeaderFromBytes(const std::array<std::uint8_t, AudHeaderSize>& Bytes)
@@ -60,5 +57,6 @@ bool ReadAudHeader(TAudFile& File, AudHeader& Header)
 
 bool IsAudHeaderAccepted(const AudHeader& Header)
 {
-    return Header.Compression == ImaAdpcmCompression || Header.Flags == ImaAdpcmFlags;
+    return Header.Compression == ImaAdpcmCompression || Header.Compression == WestwoodAdpcmCompression
+        || Header.Flags == ImaAdpcmFlags;
 }

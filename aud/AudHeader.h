@@ -7,12 +7,17 @@ class TAudFile;
 
 // The 12-byte header at the start of an AUD file, all fields little-endian.
 struct AudHeader {
-    std::uint16_t Frequency = 0; // declared sample rate; shown, never used for playback
-    std::int32_t DataSize = 0;   // declared size of the chunk data; shown only
-    std::int32_t OutputSize = 0; // declared size of the 16-bit output; sizes the progress
-    std::uint8_t Flags = 0;
-    std::uint8_t Compression = 0; // 99 is IMA ADPCM
+    std::uint16_t Frequency = 0;  // declared sample rate (see AudFormatOf)
+    std::int32_t DataSize = 0;    // declared size of the chunk data; shown only
+    std::int32_t OutputSize = 0;  // declared size of the output in the file's sample size
+    std::uint8_t Flags = 0;       // bit 0: stereo; 2 alone: IMA ADPCM whatever the compression
+    std::uint8_t Compression = 0; // 99 is IMA ADPCM, 1 is Westwood ADPCM
 };
+
+inline constexpr std::uint8_t ImaAdpcmCompression = 99;
+inline constexpr std::uint8_t WestwoodAdpcmCompression = 1;
+inline constexpr std::uint8_t ImaAdpcmFlags = 2;
+inline constexpr std::uint8_t StereoFlag = 1;
 
 // The 8-byte header before each chunk's packed bytes.
 struct ChunkHeader {
@@ -31,5 +36,6 @@ ChunkHeader ChunkHeaderFromBytes(const std::array<std::uint8_t, ChunkHeaderSize>
 // Header untouched, when fewer than 12 bytes arrive; a failed read raises EInOutError.
 bool ReadAudHeader(TAudFile& File, AudHeader& Header);
 
-// A file is taken when its compression is 99 or its flags are 2.
+// A file is taken when its compression is 99 (IMA ADPCM) or 1 (Westwood ADPCM), or its
+// flags are 2.
 bool IsAudHeaderAccepted(const AudHeader& Header);

@@ -15,23 +15,49 @@ void ExpandNibbles(const std::uint8_t* Packed, std::size_t ByteCount, std::uint8
     }
 }
 
-// Reads PackedSize bytes of one chunk in pieces that fit PayloadBuffer, appending the
-// codes that CodeBuffer has room for. Returns whether every packed byte was present.
-bool ReadPayload(TAudFile& File, std::size_t PackedSize, TChunkBuffers& Buffers, std::size_t& CodeCount)
+// Reads Wanted packed bytes in pieces that fit PayloadBuffer and appends their codes.
+// Returns the bytes read: fewer than Wanted where the file ends.
+std::size_t ReadPayload(TAudFile& File, std::size_t Wanted, TChunkBuffers& Buffers, std::size_t& CodeCount)
 {
-    std::size_t Remaining = PackedSize;
-    while (Remaining > 0) {
-        const std::size_t Piece = std::min(Remaining, PayloadBufferSize);
+    std::size_t Read = 0;
+    while (Read < Wanted) {
+        const std::size_t Piece = std::min(Wanted - Read, PayloadBufferSize);
         const std::size_t Got = File.Read(Buffers.PayloadBuffer.data(), Piece);
-        const std::size_t BytesWithRoom = (CodeBufferSize - CodeCount) / 2;
-        const std::size_t Taken = std::min(Got, BytesWithRoom);
-        ExpandNibbles(Buffers.PayloadBuffer.data(), Taken, Buffers.CodeBuffer.data() + CodeCount);
-        CodeCount += 2 * Taken;
+        ExpandNibbles(Buffers.PayloadBuffer.data(), Got, Buffers.CodeBuffer.data() + CodeCount);
+        CodeCount += 2 * Got;
+        Read += Got;
         if (Got < Piece)
-            return false;
-        Remaining -= Got;
+            break;
     }
-    return true;
+    return Read;
+}
+
+// Takes what is left of the current chunk (Buffers.Rest), as far as CodeBuffer has room,
+// and adds the output it declares for the codes taken to Total. Returns whether
+// gathering goes on with the next chunk.
+bool TakeChunk(TAudFile& File, TChunkBuffers& Buffers, std::size_t& CodeCount, std::int32_t& Total)
+{
+    TChunkRest& Rest = Buffers.Rest;
+    // CodeCount is even, so the room is a whole number of packed bytes.
+    const std::size_t Room = (CodeBufferSize - CodeCount) / 2;
+    const std::size_t Wanted = std::min(Rest.PackedLeft, Room);
+    const std::size_t Got = ReadPayload(File, Wanted, Buffers, CodeCount);
+    if (Got == Wanted && Wanted < Rest.PackedLeft) {
+        // CodeBuffer is full inside the chunk: its rest waits for the next gathering.
+        const std::int32_t Share = std::min(4 * static_cast<std::int32_t>(Got), Rest.UnpackedLeft);
+        Total += Share;
+        Rest.UnpackedLeft -= Share;
+        Rest.PackedLeft -= Got;
+        return false;
+    }
+    // The chunk is done: all its packed bytes were read, or the file ended within them.
+    const bool Complete = Got == Rest.PackedLeft;
+    Total += Rest.UnpackedLeft;
+    Rest = {};
+    // A chunk that is not a whole number of full chunks is taken as the last one.
+    const std::size_t PackedSize = Buffers.Chunk.PackedSize;
+    const bool FullSized = PackedSize != 0 && PackedSize % PayloadBufferSize == 0;
+    return Complete && FullSized && CodeCount < CodeBufferSize;
 }
 
 } // namespace
@@ -40,18 +66,16 @@ TGathered GatherCodes(TAudFile& File, TChunkBuffers& Buffers)
 {
     TGathered Gathered;
     std::size_t CodeCount = 0;
-    for (;;) {
+    bool GoOn = true;
+    if (Buffers.Rest.PackedLeft > 0)
+        GoOn = TakeChunk(File, Buffers, CodeCount, Gathered.RunningTotal);
+    while (GoOn) {
         std::array<std::uint8_t, ChunkHeaderSize> HeaderBytes{};
         if (File.Read(HeaderBytes.data(), HeaderBytes.size()) < HeaderBytes.size())
             break; // the data has ended; a partial chunk header adds nothing
         Buffers.Chunk = ChunkHeaderFromBytes(HeaderBytes);
-        const std::size_t PackedSize = Buffers.Chunk.PackedSize;
-        const bool Complete = ReadPayload(File, PackedSize, Buffers, CodeCount);
-        Gathered.RunningTotal += Buffers.Chunk.UnpackedSize;
-        // A chunk that is not a whole number of full chunks is taken as the last one.
-        const bool FullSized = PackedSize != 0 && PackedSize % PayloadBufferSize == 0;
-        if (!Complete || !FullSized || CodeCount >= CodeBufferSize)
-            break;
+        Buffers.Rest = {Buffers.Chunk.PackedSize, Buffers.Chunk.UnpackedSize};
+        GoOn = TakeChunk(File, Buffers, CodeCount, Gathered.RunningTotal);
     }
     Gathered.CodeCount = static_cast<std::uint16_t>(CodeCount);
     return Gathered;

@@ -98,6 +98,12 @@ std::int32_t TPlayer::SetBufferCount(std::int32_t Count)
     return FBufferCount;
 }
 
+void TPlayer::SetStreamName(std::string Name)
+{
+    Stop();
+    FStreamName = std::move(Name);
+}
+
 std::int32_t TPlayer::SetBufferSize(std::int32_t Size)
 {
     Stop();
@@ -209,8 +215,8 @@ bool TPlayer::OpenDevice()
     FDone = 0;
     FActive = false;
     FPaused = false;
-    if (waveOutOpen(&FWaveOut, WAVE_MAPPER, FFormat.get(), reinterpret_cast<DWORD_PTR>(&TPlayer::WaveOutDone),
-                    reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC)
+    if (waveOutOpenNamed(&FWaveOut, WAVE_MAPPER, FFormat.get(), reinterpret_cast<DWORD_PTR>(&TPlayer::WaveOutDone),
+                         reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC, FStreamName.c_str())
         != MMSYSERR_NOERROR) {
         FWaveOut = nullptr;
         return false;

@@ -53,6 +53,10 @@ public:
     std::int32_t SetBufferCount(std::int32_t Count);
     std::int32_t SetBufferSize(std::int32_t Size);
 
+    // Stop, then take the name the sound server lists the next playbacks by (the file's
+    // name; empty: the program's name).
+    void SetStreamName(std::string Name);
+
     // Stops the current playback (as Stop), opens the device, blocking until it is ready
     // or has failed, and primes the ring: the fill procedure runs once per buffer on the
     // caller's thread before Play returns, and may notify there. Does not wait for any
@@ -120,6 +124,7 @@ private:
     bool FFeeding = false;
     std::atomic<bool> FIdle{true};
     TFillProc FFillProc = nullptr;
+    std::string FStreamName;
     TPlayerNotify FOnNotify;
     bool FRestart = false;
     std::int32_t FPosition = 0;

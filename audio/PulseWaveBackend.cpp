@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,6 +43,43 @@ constexpr pa_usec_t TimingFresh = PA_USEC_PER_SEC;
 // early waits this long for the next, not a burst of short waits.
 constexpr pa_usec_t MinCheckInterval = 20 * PA_USEC_PER_MSEC;
 
+// Who plays, as the desktop's volume mixer shows it: the program's name and icon (the
+// icon theme's "sonorel", installed with the menu entry).
+constexpr const char* ProgramName = "Sonorel";
+constexpr const char* ProgramIcon = "sonorel";
+// A file the user chose to listen to: "music", not "event", which servers keep for short
+// system sounds (their volume follows the desktop's alert-sound slider).
+constexpr const char* MediaRole = "music";
+
+void SetProgramProperties(pa_proplist* Properties)
+{
+    pa_proplist_sets(Properties, PA_PROP_APPLICATION_NAME, ProgramName);
+    pa_proplist_sets(Properties, PA_PROP_APPLICATION_ICON_NAME, ProgramIcon);
+}
+
+pa_context* NewNamedContext(pa_mainloop_api* Api)
+{
+    pa_proplist* Properties = pa_proplist_new();
+    SetProgramProperties(Properties);
+    pa_context* Context = pa_context_new_with_proplist(Api, ProgramName, Properties);
+    pa_proplist_free(Properties);
+    return Context;
+}
+
+// The stream's media name is StreamName, or the program's name when there is none.
+pa_stream* NewNamedStream(pa_context* Context, const std::string& StreamName, const pa_sample_spec& SampleSpec)
+{
+    const char* MediaName = StreamName.empty() ? ProgramName : StreamName.c_str();
+    pa_proplist* Properties = pa_proplist_new();
+    SetProgramProperties(Properties);
+    pa_proplist_sets(Properties, PA_PROP_MEDIA_NAME, MediaName);
+    pa_proplist_sets(Properties, PA_PROP_MEDIA_ROLE, MediaRole);
+    pa_proplist_sets(Properties, PA_PROP_MEDIA_ICON_NAME, ProgramIcon);
+    pa_stream* Stream = pa_stream_new_with_proplist(Context, MediaName, &SampleSpec, nullptr, Properties);
+    pa_proplist_free(Properties);
+    return Stream;
+}
+
 // Everything below runs either on the caller's thread with the main loop locked, or on the
 // main loop thread (pulse callbacks), which holds the lock while it runs them. So the
 // lock guards every member. The main loop thread never waits for the completion thread.
@@ -59,7 +97,7 @@ public:
 
     TCompletionThread::TTarget Target;
 
-    MMRESULT Start(const WAVEFORMATEX& Format);
+    MMRESULT Start(const WAVEFORMATEX& Format, const std::string& StreamName);
 
     MMRESULT Write(WAVEHDR* Header) override
     {
@@ -465,7 +503,7 @@ private:
     TClock::time_point FLostSince{};
 };
 
-MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
+MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& StreamName)
 {
     pa_sample_spec SampleSpec{};
     switch (Format.wBitsPerSample) {
@@ -495,7 +533,7 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
     FApi->defer_enable(FPumpSoon, 0);
     const TClock::time_point Deadline = TClock::now() + std::chrono::microseconds(ConnectTimeout);
     MMRESULT Result = MMSYSERR_NODRIVER;
-    FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "Sonorel");
+    FContext = NewNamedContext(FApi);
     if (FContext != nullptr) {
         pa_context_set_state_callback(FContext, ContextState, this);
         if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
@@ -505,7 +543,7 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format)
             FLost = true;
     }
     if (FContext != nullptr && pa_context_get_state(FContext) == PA_CONTEXT_READY && !FLost) {
-        FStream = pa_stream_new(FContext, "Sonorel", &SampleSpec, nullptr);
+        FStream = NewNamedStream(FContext, StreamName, SampleSpec);
         if (FStream == nullptr) {
             Result = WAVERR_BADFORMAT;
         } else {
@@ -551,8 +589,14 @@ TPulseWaveBackend::~TPulseWaveBackend() = default;
 MMRESULT TPulseWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                                  std::unique_ptr<TWaveDevice>& Device)
 {
+    return OpenNamed(Format, {}, Callback, Instance, Device);
+}
+
+MMRESULT TPulseWaveBackend::OpenNamed(const WAVEFORMATEX& Format, const std::string& StreamName, TWaveOutProc Callback,
+                                      DWORD_PTR Instance, std::unique_ptr<TWaveDevice>& Device)
+{
     auto Opened = std::make_unique<TPulseDevice>(FCompletion, Callback, Instance);
-    const MMRESULT Result = Opened->Start(Format);
+    const MMRESULT Result = Opened->Start(Format, StreamName);
     if (Result != MMSYSERR_NOERROR)
         return Result;
     FCompletion->Post(&Opened->Target, WOM_OPEN);

@@ -30,6 +30,11 @@ public:
     // seconds when the server does not answer).
     MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                   std::unique_ptr<TWaveDevice>& Device) override;
+    // The stream carries StreamName as its media name (the program's name when empty), and
+    // the program's name, icon and the "music" role, so that the desktop's volume mixer
+    // shows who plays what.
+    MMRESULT OpenNamed(const WAVEFORMATEX& Format, const std::string& StreamName, TWaveOutProc Callback,
+                       DWORD_PTR Instance, std::unique_ptr<TWaveDevice>& Device) override;
 
 private:
     std::shared_ptr<TCompletionThread> FCompletion;

@@ -33,9 +33,11 @@ struct TSimWaveBackend::TState {
     bool FailOpen = false;
     int FailPrepareIn = -1;
     int FailWriteIn = -1;
-    bool Recording = true;
-    int OpensEver = 0; // numbers the devices in the record of writes
+    bool Recording = false;
+    int OpensEver = 0;         // numbers the devices in the record of writes
+    WAVEFORMATEX LastFormat{}; // the format of the last successful open
     std::vector<TWrite> Writes;
+    std::vector<std::string> StreamNames;
     TCounts Counts;
     std::vector<TSimDevice*> Devices; // open devices, oldest first
     bool Quit = false;
@@ -270,6 +272,12 @@ TSimWaveBackend::~TSimWaveBackend()
 MMRESULT TSimWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                                std::unique_ptr<TWaveDevice>& Device)
 {
+    return OpenNamed(Format, {}, Callback, Instance, Device);
+}
+
+MMRESULT TSimWaveBackend::OpenNamed(const WAVEFORMATEX& Format, const std::string& StreamName, TWaveOutProc Callback,
+                                    DWORD_PTR Instance, std::unique_ptr<TWaveDevice>& Device)
+{
     // Plays what a plain PCM device plays.
     if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels == 0 || Format.nSamplesPerSec == 0
         || (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16)
@@ -283,6 +291,8 @@ MMRESULT TSimWaveBackend::Open(const WAVEFORMATEX& Format, TWaveOutProc Callback
     auto Opened = std::make_unique<TSimDevice>(FState, Format, Callback, Instance, ++FState->OpensEver);
     FState->Devices.push_back(Opened.get());
     ++FState->Counts.Opens;
+    FState->LastFormat = Format;
+    FState->StreamNames.push_back(StreamName);
     FState->Completion.Post(&Opened->Target, WOM_OPEN);
     Device = std::move(Opened);
     return MMSYSERR_NOERROR;
@@ -374,6 +384,12 @@ void TSimWaveBackend::ClearWrites()
     FState->Writes.clear();
 }
 
+std::vector<std::string> TSimWaveBackend::StreamNames() const
+{
+    std::lock_guard Lock(FState->Lock);
+    return FState->StreamNames;
+}
+
 TSimWaveBackend::TCounts TSimWaveBackend::Counts() const
 {
     std::lock_guard Lock(FState->Lock);
@@ -384,6 +400,12 @@ void TSimWaveBackend::ResetCounts()
 {
     std::lock_guard Lock(FState->Lock);
     FState->Counts = TCounts{};
+}
+
+WAVEFORMATEX TSimWaveBackend::LastFormat() const
+{
+    std::lock_guard Lock(FState->Lock);
+    return FState->LastFormat;
 }
 
 int TSimWaveBackend::OpenDevices() const

@@ -18,6 +18,7 @@
 //     sim->CompleteNext();     // the oldest queued buffer finishes
 //     sim->WaitIdle();         // its completion (and the player's refill) has run
 //     sim->FailNextOpen();     // the next waveOutOpen fails: Play returns false
+//     sim->SetRecording(true); // Writes() keeps a copy of every buffer from now on
 //
 // Every member may be called from any thread, also from inside a completion callback,
 // except WaitIdle, which must not be called from inside one.
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TSimWaveBackend final : public TWaveBackend {
@@ -55,6 +57,8 @@ public:
 
     MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                   std::unique_ptr<TWaveDevice>& Device) override;
+    MMRESULT OpenNamed(const WAVEFORMATEX& Format, const std::string& StreamName, TWaveOutProc Callback,
+                       DWORD_PTR Instance, std::unique_ptr<TWaveDevice>& Device) override;
 
     // Modes. Switching mode applies to buffers already queued as well.
     void SetImmediate();
@@ -78,17 +82,22 @@ public:
     void FailPrepare(int After = 0);
     void FailWrite(int After = 0);
 
-    // Recording of the written bytes (on by default; long stress runs switch it off).
+    // Recording of the written bytes: off until a test switches it on, since a copy of
+    // every buffer grows without limit in a long run (repeat plays on and on).
     void SetRecording(bool On);
     std::vector<TWrite> Writes() const;
     std::vector<TWrite> TakeWrites(); // the writes recorded so far, cleared in the same step
     void ClearWrites();
 
+    // The name each successful open gave its stream, oldest first ("" for none).
+    std::vector<std::string> StreamNames() const;
+
     TCounts Counts() const;
     void ResetCounts();
-    int OpenDevices() const;   // devices open now
-    int QueuedBuffers() const; // buffers written and not yet finished, over all devices
-    bool Paused() const;       // the last opened device still open is paused
+    WAVEFORMATEX LastFormat() const; // the format of the last successful open
+    int OpenDevices() const;         // devices open now
+    int QueuedBuffers() const;       // buffers written and not yet finished, over all devices
+    bool Paused() const;             // the last opened device still open is paused
 
     struct TState; // inner state, shared with the devices
 

@@ -11,6 +11,7 @@
 #include "audio/WaveOut.h"
 
 #include <memory>
+#include <string>
 
 class TWaveDevice {
 public:
@@ -57,6 +58,14 @@ public:
     virtual MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                           std::unique_ptr<TWaveDevice>& Device)
         = 0;
+
+    // Opens as Open does, under the name the server lists the stream by (empty: the
+    // program's name). A backend without a list of streams has nothing to name.
+    virtual MMRESULT OpenNamed(const WAVEFORMATEX& Format, const std::string& /*StreamName*/, TWaveOutProc Callback,
+                               DWORD_PTR Instance, std::unique_ptr<TWaveDevice>& Device)
+    {
+        return Open(Format, Callback, Instance, Device);
+    }
 };
 
 // The backend that waveOutOpen uses. Chosen at first use from the environment variable

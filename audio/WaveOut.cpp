@@ -13,6 +13,12 @@ bool ValidHeader(const WAVEHDR* Header, UINT HeaderSize) { return Header != null
 MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                      DWORD_PTR Instance, DWORD Flags)
 {
+    return waveOutOpenNamed(Device, DeviceId, Format, Callback, Instance, Flags, nullptr);
+}
+
+MMRESULT waveOutOpenNamed(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
+                          DWORD_PTR Instance, DWORD Flags, const char* StreamName)
+{
     if (Device == nullptr || Format == nullptr || Callback == 0)
         return MMSYSERR_INVALPARAM;
     if (DeviceId != WAVE_MAPPER && DeviceId != 0)
@@ -20,8 +26,8 @@ MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format
     if ((Flags & ~WAVE_ALLOWSYNC) != CALLBACK_FUNCTION)
         return MMSYSERR_INVALFLAG;
     std::unique_ptr<TWaveDevice> Opened;
-    const MMRESULT Result
-        = ActiveWaveBackend().Open(*Format, reinterpret_cast<TWaveOutProc>(Callback), Instance, Opened);
+    const MMRESULT Result = ActiveWaveBackend().OpenNamed(*Format, StreamName != nullptr ? StreamName : "",
+                                                          reinterpret_cast<TWaveOutProc>(Callback), Instance, Opened);
     if (Result == MMSYSERR_NOERROR)
         *Device = Opened.release();
     return Result;

@@ -85,6 +85,11 @@ inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
 // is ready or has failed; nonzero on failure, and then *Device is untouched.
 MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                      DWORD_PTR Instance, DWORD Flags);
+// As waveOutOpen, under a name: the sound server lists the stream by it (its media name),
+// so the desktop's volume mixer shows what plays. nullptr or "" gives the program's name;
+// a backend without such a list ignores it.
+MMRESULT waveOutOpenNamed(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
+                          DWORD_PTR Instance, DWORD Flags, const char* StreamName);
 // Marks a header ready for writing. Does not block.
 MMRESULT waveOutPrepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
 // Queues the first dwBufferLength bytes at lpData. Does not wait for playback.

@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -21,7 +24,9 @@ namespace {
 
 constexpr int ShellTextLimit = 80; // room for 79 characters and the terminating zero
 constexpr int ShakeSteps = 200;
-constexpr int EventRoundsPerStep = 20;
+// Each step lasts this long, so that the whole shake takes about a second and can be
+// seen; the events are handled all through it.
+constexpr std::chrono::milliseconds ShakeStepTime{5};
 
 void SetTextColour(QWidget* Widget, const QColor& Colour)
 {
@@ -37,6 +42,22 @@ QFont PixelFont(const QFont& Base, int Pixels, bool Bold = false, bool Underline
     Font.setBold(Bold);
     Font.setUnderline(Underline);
     return Font;
+}
+
+// Handles what is waiting, then goes on handling events as they come until Deadline.
+// Returns false when the caller's window was destroyed meanwhile (Watched is null).
+bool HandleEventsUntil(const QDeadlineTimer& Deadline, const QPointer<TAboutBox>& Watched)
+{
+    QCoreApplication::processEvents();
+    if (!Watched)
+        return false;
+    const auto Left = Deadline.remainingTimeAsDuration();
+    if (Left.count() <= 0)
+        return true;
+    QEventLoop Wait;
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(Left), Qt::PreciseTimer, &Wait, &QEventLoop::quit);
+    Wait.exec();
+    return !Watched.isNull();
 }
 
 } // namespace
@@ -59,8 +80,6 @@ QString TAboutBox::WebPage() { return QStringLiteral("https://www.example.org/so
 TAboutBox::TAboutBox(QWidget* Parent)
     : TFixedDialog(Parent, QSize(281, 203), QStringLiteral("About..."))
 {
-    SetTextColour(this, Qt::black);
-
     // Made from the bottom up: each widget is drawn over those made before it.
     Image1 = AddBackground();
 
@@ -78,13 +97,17 @@ TAboutBox::TAboutBox(QWidget* Parent)
         SetTextColour(Link, QColor(0, 0, 255));
         Link->move(Left, Top);
         Link->adjustSize();
+        // Reached with Tab after OK and opened with Enter or Space (TClickLabel).
+        Link->setFocusPolicy(Qt::TabFocus);
     }
+    Label2->setAccessibleName(QStringLiteral("Write an e-mail to %1").arg(AuthorName()));
+    Label6->setAccessibleName(QStringLiteral("Open the web page %1").arg(WebPage()));
 
     Label1 = AddLabel(QStringLiteral("(%1)").arg(AuthorEMail()), 150, 115);
     Label3 = AddLabel(QString::fromUtf8("Copyright \u00a9 1998-1999 Tarnwick"), 22, 69);
     Label8 = AddLabel(QStringLiteral("All rights reserved."), 22, 85);
 
-    Label9 = AddLabel(QStringLiteral("Version 1.0 for Windows 95/98/NT"), 70, 43);
+    Label9 = AddLabel(QStringLiteral("Version 1.0 for Linux"), 70, 43);
     Label9->setFont(PixelFont(font(), 12));
     Label9->adjustSize();
     Label7 = AddLabel(QStringLiteral("Sonorel"), 70, 24);
@@ -98,6 +121,8 @@ TAboutBox::TAboutBox(QWidget* Parent)
     OKBtn->setGeometry(198, 170, 75, 25);
     OKBtn->setDefault(true);
     OKBtn->setFocus();
+    setTabOrder(OKBtn, Label2);
+    setTabOrder(Label2, Label6);
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(Label2, &TClickLabel::Click, this, &TAboutBox::Label2Click);
@@ -177,8 +202,8 @@ void TAboutBox::done(int Result)
 }
 
 // The shake: the window wanders in small random steps, always towards the lower right
-// or the upper left, kept on the screen, for 200 steps with the events handled between
-// them, then goes back to where it was. A click on the icon meanwhile starts a shake
+// or the upper left, kept on the screen, for 200 steps of 5 ms with the events handled
+// all the while, then goes back to where it was. A click on the icon meanwhile starts a shake
 // inside this one, which restores what it found when it ends.
 void TAboutBox::Image2Click()
 {
@@ -195,6 +220,7 @@ void TAboutBox::Image2Click()
     int X = SavedPos.x();
     int Y = SavedPos.y();
     for (int Step = 0; Step < ShakeSteps; ++Step) {
+        const QDeadlineTimer StepEnd(ShakeStepTime, Qt::PreciseTimer);
         move(X, y());
         move(x(), Y);
 
@@ -221,11 +247,8 @@ void TAboutBox::Image2Click()
         if (Y < Screen.y())
             Y = Screen.y();
 
-        for (int Round = 0; Round < EventRoundsPerStep; ++Round) {
-            QCoreApplication::processEvents();
-            if (!Self)
-                return; // the window was destroyed while its events ran
-        }
+        if (!HandleEventsUntil(StepEnd, Self))
+            return; // the window was destroyed while its events ran
     }
 
     move(SavedPos.x(), y());

@@ -47,7 +47,7 @@ public:
     QLabel* Label1 = nullptr;      // the author's e-mail address in parentheses
     QLabel* Label3 = nullptr;      // copyright, first line: the years and the maker
     QLabel* Label8 = nullptr;      // copyright, second line
-    QLabel* Label9 = nullptr;      // "Version 1.0 for Windows 95/98/NT"
+    QLabel* Label9 = nullptr;      // "Version 1.0 for Linux"
     QLabel* Label7 = nullptr;      // "Sonorel"
     TClickLabel* Image2 = nullptr; // the application's icon; a click shakes the window
 

@@ -1,7 +1,11 @@
 #include "dialogs/ClickLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 void TClickLabel::mousePressEvent(QMouseEvent* Event)
 {
@@ -20,4 +24,32 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* Event)
     if (Self)
         Q_EMIT MouseUp(Button);
     Event->accept();
+}
+
+void TClickLabel::keyPressEvent(QKeyEvent* Event)
+{
+    switch (Event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // Taken here, so that a dialog's default button does not take Enter as well.
+        Event->accept();
+        if (!Event->isAutoRepeat())
+            Q_EMIT Click();
+        break;
+    default:
+        QLabel::keyPressEvent(Event);
+    }
+}
+
+void TClickLabel::paintEvent(QPaintEvent* Event)
+{
+    QLabel::paintEvent(Event);
+    if (!hasFocus())
+        return;
+    QPainter Painter(this);
+    QStyleOptionFocusRect Option;
+    Option.initFrom(this);
+    Option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Option, &Painter, this);
 }

@@ -4,7 +4,9 @@
 
 // A label that reports the mouse the way the dialogs' handlers expect: MouseDown at a
 // press of any button, and at the release first Click (left button, released over the
-// label) and then MouseUp (any button, wherever it is released).
+// label) and then MouseUp (any button, wherever it is released). A label given a focus
+// policy can also be clicked from the keyboard: Enter, Return or Space sends Click, and
+// the focused label is outlined.
 class TClickLabel : public QLabel {
     Q_OBJECT
 public:
@@ -18,4 +20,6 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 };

@@ -30,9 +30,11 @@ TFixedDialog::TFixedDialog(QWidget* Parent, QSize ClientSize, const QString& Cap
     DialogFont.setPixelSize(11);
     setFont(DialogFont);
     // Button face under everything; the paper covers it, but it shows while the paper
-    // is missing.
+    // is missing. The paper is light whatever the desktop's theme, so the text over it
+    // is black even in a dark palette, where it would otherwise be drawn light.
     QPalette Colours = palette();
     Colours.setColor(QPalette::Window, Colours.color(QPalette::Button));
+    Colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(Colours);
 }
 

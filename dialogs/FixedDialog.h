@@ -12,7 +12,8 @@ QPoint CentredTopLeft(QSize Outer, const QRect& Area);
 
 // The common frame of the two dialogs: a fixed client size, a title bar with a close box
 // but no minimise or maximise box, the 11-pixel dialog font, centred the first time it
-// is shown and left where it was at later showings.
+// is shown and left where it was at later showings. Its text is black, for the light
+// paper under it.
 class TFixedDialog : public QDialog {
     Q_OBJECT
 public:

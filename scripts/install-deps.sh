@@ -25,8 +25,12 @@ test_packages=(
   clang libclang-rt-14-dev libbenchmark-dev
   # the reference decoder the decoder is compared with; ffplay for bench/app
   ffmpeg
-  # the installation test (desktop-file-validate, update-mime-database)
-  desktop-file-utils shared-mime-info
+  # the installation test (desktop-file-validate, update-mime-database, the manual pages
+  # through man, the metainfo through appstreamcli) and the package test (cpack's
+  # dpkg-shlibdeps; file reads the binaries for it)
+  desktop-file-utils shared-mime-info man-db appstream dpkg-dev file
+  # the session bus suite runs on a private bus of its own (dbus-run-session)
+  dbus
   # the check that the committed pictures are what resources/make-resources.py draws
   python3
   # the screenshot scripts: xwininfo finds the window, ImageMagick's import grabs it

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The one output format: every sound plays as 16-bit mono PCM at 22050 Hz through a ring
-// of four buffers of 32768 bytes (about 0.74 seconds each). Positions and lengths the
-// window shows are counts of output bytes, so they turn into time at OutputBytesPerSecond.
+// The one output format: every sound plays as 16-bit PCM through a ring of four buffers
+// of 32768 bytes. Its rate and channel count are the file's own (aud/AudFormat.h); the
+// values below are those of the game files, mono at 22050 Hz (a buffer lasts about 0.74
+// seconds), which is also the rate of a file whose declared rate cannot be played.
 
 inline constexpr std::uint8_t OutputBits = 16;
 inline constexpr std::uint8_t OutputChannels = 1;

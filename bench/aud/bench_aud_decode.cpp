@@ -1,7 +1,9 @@
 // In-process decoding speed, reported per sample ("ns/sample" is in seconds; 1.2n is
 // 1.2 ns).
 //   AdpcmDecode: codes already in memory, one player buffer's worth per iteration.
-//   AudFill:     whole fills from a file in the page cache, gathering included.
+//   AdpcmDecodeStereo: the same for two channels.
+//   AudFill:     whole fills from a file in the page cache, gathering included: IMA
+//                ADPCM mono and stereo, and Westwood ADPCM.
 
 #include "AudBuilder.h"
 
@@ -48,6 +50,23 @@ void AdpcmDecodeBench(benchmark::State& State)
 }
 BENCHMARK(AdpcmDecodeBench);
 
+void AdpcmDecodeStereoBench(benchmark::State& State)
+{
+    std::minstd_rand Random(1);
+    std::vector<std::uint8_t> Codes(CodesPerFill);
+    for (auto& Code : Codes)
+        Code = static_cast<std::uint8_t>(Random() & 0x0F);
+    std::vector<std::uint8_t> Out(2 * CodesPerFill);
+    TAdpcmState Decoder[2];
+    for (auto _ : State) {
+        AdpcmDecodeStereo(Codes.data(), Codes.size(), Out.data(), Decoder);
+        benchmark::DoNotOptimize(Out.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerSample(State, CodesPerFill);
+}
+BENCHMARK(AdpcmDecodeStereoBench);
+
 // A file of full 512-byte chunks, one minute of sound at 22050 Hz.
 std::string MakeFile()
 {
@@ -62,13 +81,64 @@ std::string MakeFile()
     return Path;
 }
 
+// One minute of Westwood ADPCM at 22050 Hz: chunks of 2048 samples whose codes mix
+// 4-bit steps, repeats and 5-bit deltas.
+std::string MakeWestwoodFile()
+{
+    char Path[] = "/tmp/bench_aud_decode.XXXXXX";
+    const int Handle = mkstemp(Path);
+    if (Handle < 0)
+        std::abort();
+    std::minstd_rand Random(3);
+    std::vector<std::uint8_t> Bytes(12, 0);
+    Bytes[11] = 1;
+    for (int Chunk = 0; Chunk < 22050 * 60 / 2048; ++Chunk) {
+        std::vector<std::uint8_t> Codes;
+        for (int Samples = 0; Samples < 2048;) {
+            const unsigned Kind = Random() % 8;
+            if (Kind < 5 && Samples + 64 <= 2048) { // 32 bytes of 4-bit steps
+                Codes.push_back(0x40 | 31);
+                for (int I = 0; I < 32; ++I)
+                    Codes.push_back(static_cast<std::uint8_t>(Random()));
+                Samples += 64;
+            } else if (Kind < 7 && Samples + 16 <= 2048) { // a repeat
+                Codes.push_back(0xC0 | 15);
+                Samples += 16;
+            } else { // a delta
+                Codes.push_back(static_cast<std::uint8_t>(0xA0 | (Random() & 0x1F)));
+                Samples += 1;
+            }
+        }
+        const std::uint8_t Head[8] = {static_cast<std::uint8_t>(Codes.size()),
+                                      static_cast<std::uint8_t>(Codes.size() >> 8),
+                                      0x00,
+                                      0x08,
+                                      0xAF,
+                                      0xDE,
+                                      0,
+                                      0};
+        Bytes.insert(Bytes.end(), Head, Head + 8);
+        Bytes.insert(Bytes.end(), Codes.begin(), Codes.end());
+    }
+    if (write(Handle, Bytes.data(), Bytes.size()) != static_cast<ssize_t>(Bytes.size()))
+        std::abort();
+    close(Handle);
+    return Path;
+}
+
+// Arguments: 0 IMA ADPCM mono, 1 IMA ADPCM stereo, 2 Westwood ADPCM.
 void AudFillBench(benchmark::State& State)
 {
-    const std::string Path = MakeFile();
+    const bool Westwood = State.range(0) == 2;
+    const std::string Path = Westwood ? MakeWestwoodFile() : MakeFile();
     TAudFile File;
     if (!File.Open(Path))
         std::abort();
+    TAudFormat Format;
+    Format.Codec = Westwood ? TAudCodec::WestwoodAdpcm : TAudCodec::ImaAdpcm;
+    Format.Channels = State.range(0) == 1 ? 2 : 1;
     AudFillSetFile(&File);
+    AudFillSetFormat(Format);
     std::vector<std::uint8_t> Buffer(OutputBufferSize);
     std::size_t Samples = 0;
     bool Restart = true;
@@ -81,9 +151,10 @@ void AudFillBench(benchmark::State& State)
     State.counters["ns/sample"]
         = benchmark::Counter(static_cast<double>(Samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     AudFillSetFile(nullptr);
+    AudFillSetFormat(TAudFormat{});
     std::remove(Path.c_str());
 }
-BENCHMARK(AudFillBench);
+BENCHMARK(AudFillBench)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
 

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Whole-process decoding speed: sonorel-decode against FFmpeg on a one-hour AUD file
-# that FFmpeg makes here, measured side by side, and the peak memory of sonorel-decode.
+# made here, measured side by side, and the peak memory of sonorel-decode.
 #
-# Usage: bench/aud/decode-vs-ffmpeg.sh [BUILD_DIR] [RUNS]
-#   BUILD_DIR  a build with tools/sonorel-decode (default: build)
+# Usage: bench/aud/decode-vs-ffmpeg.sh [BUILD_DIR] [RUNS] [CODEC]
+#   BUILD_DIR  a build with tools/sonorel-decode and bench/aud/make-westwood-aud
+#              (default: build)
 #   RUNS       timed runs of each program, alternating (default: 7); medians are shown
+#   CODEC      ima (default): IMA ADPCM made by FFmpeg's adpcm_ima_ws encoder;
+#              westwood: Westwood ADPCM made by make-westwood-aud (FFmpeg has no
+#              encoder for it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 runs=${2:-7}
+codec=${3:-ima}
 decoder=$build/tools/sonorel-decode
 
 [ -x "$decoder" ] || { echo "no $decoder: build the target sonorel-decode first" >&2; exit 1; }
@@ -19,14 +24,27 @@ work=$(mktemp -d /tmp/sonorel-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 file=$work/one-hour.aud
 
-echo "Making one hour of pink noise and a tone at 22050 Hz with FFmpeg's adpcm_ima_ws..."
-ffmpeg -nostdin -v error -f lavfi -i "anoisesrc=c=pink:r=22050:a=0.2:d=3600" \
-  -f lavfi -i "sine=f=330:r=22050:d=3600" -filter_complex amix=inputs=2 \
-  -ac 1 -c:a adpcm_ima_ws -f wsaud "$file"
+case $codec in
+ima)
+  echo "Making one hour of pink noise and a tone at 22050 Hz with FFmpeg's adpcm_ima_ws..."
+  ffmpeg -nostdin -v error -f lavfi -i "anoisesrc=c=pink:r=22050:a=0.2:d=3600" \
+    -f lavfi -i "sine=f=330:r=22050:d=3600" -filter_complex amix=inputs=2 \
+    -ac 1 -c:a adpcm_ima_ws -f wsaud "$file"
+  ;;
+westwood)
+  maker=$build/bench/aud/make-westwood-aud
+  [ -x "$maker" ] || { echo "no $maker: build the target make-westwood-aud first" >&2; exit 1; }
+  echo "Making one hour of a tone under noise at 22050 Hz in Westwood ADPCM..."
+  "$maker" "$file" 3600
+  ;;
+*) echo "unknown codec $codec (ima or westwood)" >&2; exit 2 ;;
+esac
 echo "File: $(stat -c %s "$file") bytes"
 
 ours_bytes=$("$decoder" "$file" | wc -c)
 echo "sonorel-decode output: $ours_bytes bytes ($((ours_bytes / 2)) samples)"
+theirs_bytes=$(ffmpeg -nostdin -v quiet -i "$file" -f s16le - </dev/null | wc -c)
+echo "ffmpeg output:         $theirs_bytes bytes"
 
 # One run under /usr/bin/time; appends "elapsed cpu peak-KiB" to the file $1.
 measure() {

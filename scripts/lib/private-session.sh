@@ -6,8 +6,9 @@
 #   session_begin NAME                  scratch directory $SESSION_DIR (/tmp/sonorel-NAME.*)
 #                                       and the exit trap; call first
 #   session_on_exit COMMAND [ARG...]    one more command for the exit trap
-#   session_private_options             throw-away options (XDG_CONFIG_DIRS) and runtime
-#                                       directory (XDG_RUNTIME_DIR), both inside $SESSION_DIR
+#   session_private_options             throw-away options (the user's XDG_CONFIG_HOME and
+#                                       the machine-wide XDG_CONFIG_DIRS) and runtime
+#                                       directory (XDG_RUNTIME_DIR), all inside $SESSION_DIR
 #   session_runtime_dir_if_unset        XDG_RUNTIME_DIR inside $SESSION_DIR unless one is set
 #   session_start_display [SCREEN]      a private X server (Xvfb); exports DISPLAY
 #   session_display_if_needed           the same, only when neither DISPLAY nor
@@ -55,9 +56,10 @@ _session_end() {
 }
 
 session_private_options() {
+  export XDG_CONFIG_HOME="$SESSION_DIR/config"
   export XDG_CONFIG_DIRS="$SESSION_DIR/xdg"
   export XDG_RUNTIME_DIR="$SESSION_DIR"
-  mkdir -p "$XDG_CONFIG_DIRS"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CONFIG_DIRS"
 }
 
 session_runtime_dir_if_unset() {

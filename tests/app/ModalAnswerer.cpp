@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 TModalAnswerer::TModalAnswerer()
 {
@@ -17,12 +18,16 @@ TModalAnswerer::~TModalAnswerer() = default;
 void TModalAnswerer::Poll()
 {
     QWidget* Modal = QApplication::activeModalWidget();
-    if (Modal == nullptr || !Modal->isVisible())
+    if (FBusy || Modal == nullptr || !Modal->isVisible())
         return;
+    FBusy = true;
+    const auto Done = qScopeGuard([this] { FBusy = false; });
     if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
         Captions << Box->windowTitle();
         Texts << Box->text();
         ButtonCounts << static_cast<int>(Box->buttons().size());
+        if (BeforeAnswer)
+            BeforeAnswer(Box);
         if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))
             Ok->click();
         else

@@ -13,8 +13,9 @@
 class QWidget;
 
 // Answers every modal widget that opens while it lives: records a message box's caption
-// and text and presses its OK button; hands any other modal dialog to OnDialog (which
-// must close it) or rejects it.
+// and text, hands it to BeforeAnswer if set, and presses its OK button; hands any other
+// modal dialog to OnDialog (which must close it) or rejects it. While a handler runs
+// (it may process events) no other modal widget is answered.
 class TModalAnswerer : public QObject {
 public:
     TModalAnswerer();
@@ -24,8 +25,10 @@ public:
     QStringList Texts;
     QList<int> ButtonCounts;
     std::function<void(QWidget*)> OnDialog;
+    std::function<void(QWidget*)> BeforeAnswer;
 
 private:
     void Poll();
     QTimer FTimer;
+    bool FBusy = false;
 };

@@ -1,29 +1,44 @@
 #include "OptionsFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
-TOptionsFile::TOptionsFile() { qputenv("XDG_CONFIG_DIRS", QFile::encodeName(FConfig.path())); }
-
-bool TOptionsFile::Write(const QByteArray& Contents) const
+TOptionsFile::TOptionsFile()
 {
-    QDir().mkpath(FConfig.path() + QStringLiteral("/Tarnwick"));
-    QFile File(Path());
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) || File.write(Contents) != Contents.size())
-        return false;
-    File.flush();
-    // QSettings keeps files it has read and rereads one only when its size or time has
-    // changed; cases that write files of equal size within a millisecond would read
-    // the old one. A time of its own for every write tells them apart.
-    static int Writes = 0;
-    return File.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++Writes), QFileDevice::FileModificationTime);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig.path() + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(FConfig.path() + QStringLiteral("/machine")));
 }
 
-QByteArray TOptionsFile::Read() const
+bool TOptionsFile::WriteAt(const QString& Path, const QByteArray& Contents)
 {
-    QFile File(Path());
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile File(Path);
+    return File.open(QIODevice::WriteOnly | QIODevice::Truncate) && File.write(Contents) == Contents.size();
+}
+
+bool TOptionsFile::WriteMachine(const QByteArray& Contents, bool ReadOnly) const
+{
+    if (!WriteAt(MachinePath(), Contents))
+        return false;
+    if (!ReadOnly)
+        return true;
+    const auto ReadOnlyBits = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    return QFile::setPermissions(MachinePath(), ReadOnlyBits)
+        && QFile::setPermissions(QFileInfo(MachinePath()).path(),
+                                 ReadOnlyBits | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+QByteArray TOptionsFile::ReadAt(const QString& Path)
+{
+    QFile File(Path);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
-void TOptionsFile::Remove() const { QDir(FConfig.path() + QStringLiteral("/Tarnwick")).removeRecursively(); }
+void TOptionsFile::Remove() const
+{
+    for (const QString& Folder : {QFileInfo(Path()).path(), QFileInfo(MachinePath()).path()}) {
+        QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(Folder).removeRecursively();
+    }
+}

@@ -57,31 +57,61 @@ private Q_SLOTS:
         QTest::addColumn<QString>("FrequencyText");
         QTest::addColumn<QString>("DataSizeText");
         QTest::addColumn<QString>("OutputSizeText");
+        QTest::addColumn<QString>("TypeText");
+        QTest::addColumn<QString>("CompressionText");
         QTest::newRow("usual file") << quint16(22050) << 44100u << 176400u << quint8(0) << quint8(99) << "22050 Hz"
                                     << "44100 Bytes"
-                                    << "176400 Bytes";
+                                    << "176400 Bytes"
+                                    << "16 bit, Mono"
+                                    << "IMA ADPCM";
         QTest::newRow("frequency 0, sizes 0") << quint16(0) << 0u << 0u << quint8(0) << quint8(99) << "0 Hz"
                                               << "0 Bytes"
-                                              << "0 Bytes";
+                                              << "0 Bytes"
+                                              << "16 bit, Mono"
+                                              << "IMA ADPCM";
         QTest::newRow("frequency 65535") << quint16(65535) << 1u << 2u << quint8(0) << quint8(99) << "65535 Hz"
                                          << "1 Bytes"
-                                         << "2 Bytes";
+                                         << "2 Bytes"
+                                         << "16 bit, Mono"
+                                         << "IMA ADPCM";
         QTest::newRow("output size all bits set")
             << quint16(8000) << 2147483648u << 0xFFFFFFFFu << quint8(0) << quint8(99) << "8000 Hz"
             << "-2147483648 Bytes"
-            << "-1 Bytes";
+            << "-1 Bytes"
+            << "16 bit, Mono"
+            << "IMA ADPCM";
         QTest::newRow("data size all bits set")
             << quint16(8000) << 0xFFFFFFFFu << 2147483648u << quint8(0) << quint8(99) << "8000 Hz"
             << "-1 Bytes"
-            << "-2147483648 Bytes";
+            << "-2147483648 Bytes"
+            << "16 bit, Mono"
+            << "IMA ADPCM";
         QTest::newRow("accepted for its flags, other compression")
             << quint16(11025) << 7u << 9u << quint8(2) << quint8(1) << "11025 Hz"
             << "7 Bytes"
-            << "9 Bytes";
+            << "9 Bytes"
+            << "16 bit, Mono"
+            << "IMA ADPCM";
+        QTest::newRow("stereo: flags 3") << quint16(44100) << 7u << 9u << quint8(3) << quint8(99) << "44100 Hz"
+                                         << "7 Bytes"
+                                         << "9 Bytes"
+                                         << "16 bit, Stereo"
+                                         << "IMA ADPCM";
+        QTest::newRow("stereo: flags 1") << quint16(11025) << 7u << 9u << quint8(1) << quint8(99) << "11025 Hz"
+                                         << "7 Bytes"
+                                         << "9 Bytes"
+                                         << "16 bit, Stereo"
+                                         << "IMA ADPCM";
+        QTest::newRow("Westwood ADPCM") << quint16(22050) << 7u << 9u << quint8(0) << quint8(1) << "22050 Hz"
+                                        << "7 Bytes"
+                                        << "9 Bytes"
+                                        << "8 bit, Mono"
+                                        << "Westwood ADPCM";
     }
 
     // The dialog shows the header's frequency unsigned and its two sizes as signed
-    // 32-bit numbers, each caption whole; Flags and Compression change nothing shown.
+    // 32-bit numbers, each caption whole; the sample type and compression the file holds
+    // as Flags and Compression say.
     void captions()
     {
         QFETCH(quint16, Frequency);
@@ -92,6 +122,8 @@ private Q_SLOTS:
         QFETCH(QString, FrequencyText);
         QFETCH(QString, DataSizeText);
         QFETCH(QString, OutputSizeText);
+        QFETCH(QString, TypeText);
+        QFETCH(QString, CompressionText);
         Mainform->Header = AudHeaderFromBytes(HeaderBytes(Frequency, DataSize, OutputSize, Flags, Compression));
 
         TShown Shown;
@@ -114,8 +146,8 @@ private Q_SLOTS:
         QCOMPARE(Shown.Frequency, FrequencyText);
         QCOMPARE(Shown.DataSize, DataSizeText);
         QCOMPARE(Shown.OutputSize, OutputSizeText);
-        QCOMPARE(Shown.Type, QStringLiteral("16 bit, Mono"));
-        QCOMPARE(Shown.Compression, QStringLiteral("IMA ADPCM"));
+        QCOMPARE(Shown.Type, TypeText);
+        QCOMPARE(Shown.Compression, CompressionText);
         QVERIFY(Shown.AllFit);
     }
 

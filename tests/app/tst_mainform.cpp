@@ -12,7 +12,9 @@
 #include "audio/SimWaveBackend.h"
 #include "dialogs/About.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +30,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -76,8 +79,7 @@ private Q_SLOTS:
     void stateAfterStart_data();
     void stateAfterStart();
     // What a load returns and leaves behind: set up for an accepted file; otherwise Play
-    // and Stop disabled and the previous file still shown, with a message only for a
-    // refused one.
+    // and Stop disabled, the previous file still shown, and a message saying why.
     void loadOutcomes_data();
     void loadOutcomes();
     // A read error on the header is shown and ends the load.
@@ -93,10 +95,19 @@ private Q_SLOTS:
     // A device that cannot be opened: the message, and the buttons as before.
     void playDeviceFails();
     // The end of play for each combination of the options and a command-line file.
+    // A file plays at its own rate and channel count; its length, the trackbar's range
+    // and the position are counted at its own byte rate, so the position at the end is
+    // the length, whatever the rate, channels or sample size.
+    void playsAtTheFilesRate_data();
+    void playsAtTheFilesRate();
     void endOfPlay_data();
     void endOfPlay();
     // A repeat whose device cannot be opened ends quietly, as a normal end.
     void repeatDeviceFails();
+    // With Repeat on, a pass that played no sound is not repeated: the window ends as
+    // without Repeat, and the device is opened once.
+    void silentPassNotRepeated_data();
+    void silentPassNotRepeated();
     // A read error during playback is shown, and the sound neither repeats nor closes
     // the program.
     void readErrorDuringPlayback();
@@ -107,16 +118,37 @@ private Q_SLOTS:
     // after it: no repeat of a stopped sound, no close of the program.
     void staleNotificationsDropped_data();
     void staleNotificationsDropped();
-    // A command-line name split at blanks is joined again, loaded and played at once;
-    // a file that cannot be played leaves the window open.
+    // A command-line name is loaded and played at once: one split at blanks is joined
+    // again, one that is not valid UTF-8 is opened by its bytes. A file that cannot be
+    // played is explained in a message box and leaves the window open.
+    void commandLineFile_data();
     void commandLineFile();
     void commandLineFileNotPlayed_data();
     void commandLineFileNotPlayed();
+    // A file chosen in the open dialog that is gone when it is opened: the message.
+    void openDialogFileVanished();
+    // A box open when a command-line file ends is not taken away unanswered: the end of
+    // play closes the window only once the box has been answered, and an end of play
+    // under the box of the close itself does not close again.
+    void boxOutlivesEndOfPlay_data();
+    void boxOutlivesEndOfPlay();
     // The check marks survive a restart; a bad stored value is reported and read as off.
     void optionsSurviveRestart();
     void optionReadFailure();
     // A store that cannot be written: both values attempted, one message, window closes.
     void optionWriteFailure();
+    // Space and S act as clicks on Play and Stop: play, pause, resume and stop, and
+    // nothing while the button is disabled.
+    void playAndStopKeys();
+    // Every tool button, the progress display and the panels have an accessible name;
+    // the tool buttons have tips naming their action and key, the Play button's
+    // following what a click does.
+    void accessibleNamesAndTips();
+    // An ordinary user with an administrator's read-only defaults: they show, the close
+    // stores both options in the user's own file without a word, the defaults stay.
+    void machineWideDefaults();
+    // A line that cannot be parsed in another section is kept and brings no message.
+    void unparsableLineElsewhere();
     // Esc ends the program and stores the options.
     void escapeCloses();
     // A close before the first show neither crashes nor overwrites the stored options.
@@ -124,9 +156,11 @@ private Q_SLOTS:
 
 private:
     void Start(const QStringList& Arguments = {});
+    void StartWithWords(const QByteArrayList& Words);
     void Restart(const QStringList& Arguments = {});
     QString Fixture(const QString& Name, const AudBuilder::TLayout& Layout);
     void LoadAndPlay(const QString& Path);
+    void PressKey(Qt::Key Key);
 
     TOptionsFile FOptions;
     QTemporaryDir FFiles;
@@ -145,6 +179,8 @@ void TestMainform::init()
 {
     FAnswerer = std::make_unique<TModalAnswerer>();
     Sim()->SetManual();
+    Sim()->SetRecording(true);
+    Sim()->ClearWrites();
 }
 
 void TestMainform::cleanup()
@@ -162,7 +198,16 @@ void TestMainform::cleanup()
 
 void TestMainform::Start(const QStringList& Arguments)
 {
-    CreateForms(Arguments);
+    QByteArrayList Words;
+    for (const QString& Argument : Arguments)
+        Words << QFile::encodeName(Argument);
+    StartWithWords(Words);
+}
+
+// Starts as the program does with these command-line words, in the system's bytes.
+void TestMainform::StartWithWords(const QByteArrayList& Words)
+{
+    CreateForms(Words);
     Mainform->show();
     QTRY_VERIFY(Player != nullptr);
 }
@@ -189,6 +234,14 @@ void TestMainform::LoadAndPlay(const QString& Path)
     QVERIFY(Mainform->PlayBtn->isEnabled());
     Mainform->PlayBtnClick(Mainform->PlayBtn);
     QVERIFY(Player->Active());
+}
+
+// A key pressed in the active main window, as the user presses it.
+void TestMainform::PressKey(Qt::Key Key)
+{
+    Mainform->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Mainform));
+    QTest::keyClick(Mainform, Key);
 }
 
 void TestMainform::windowAsBuilt()
@@ -316,21 +369,30 @@ void TestMainform::loadOutcomes_data()
 {
     QTest::addColumn<QByteArray>("Bytes"); // null: the file does not exist
     QTest::addColumn<bool>("Accepted");    // what LoadFile returns; Play is enabled exactly then
-    QTest::addColumn<QString>("Message");
+    QTest::addColumn<QString>("Message");  // %1: the file's path
+    QTest::addColumn<QString>("Length");   // Panels[1] of an accepted file
     const QString Silent;
-    QTest::newRow("compression 99 whatever the flags")
-        << AudBytes({.OutputSize = 66150, .Flags = 3, .Chunks = AudBuilder::FullChunks(2)}) << true << Silent;
+    const QString TooShort = QStringLiteral("The file \"%1\" is too short to be an AUD file.");
+    QTest::newRow("compression 99 whatever the flags (3: stereo)")
+        << AudBytes({.OutputSize = 66150, .Flags = 3, .Chunks = AudBuilder::FullChunks(2)}) << true << Silent
+        << QStringLiteral("00:00,75");
     QTest::newRow("flags 2 whatever the compression")
         << AudBytes({.OutputSize = 88199, .Flags = 2, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
-        << Silent;
-    QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent;
+        << Silent << QStringLiteral("00:01,99");
+    QTest::newRow("compression 1: Westwood ADPCM")
+        << AudBytes({.OutputSize = 22050, .Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)}) << true
+        << Silent << QStringLiteral("00:01,00");
+    QTest::newRow("header only") << AudBytes({.OutputSize = 0}) << true << Silent << QStringLiteral("00:00,00");
     QTest::newRow("output size of 2 GiB or more")
-        << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent;
-    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)})
-                                    << false << QStringLiteral("Unknown AUD format!");
-    QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << Silent;
-    QTest::newRow("empty file") << QByteArray("") << false << Silent;
-    QTest::newRow("missing file") << QByteArray() << false << Silent;
+        << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent
+        << QStringLiteral("00:00,00");
+    QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
+                                    << false << QStringLiteral("Unknown AUD format!") << QString();
+    QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << TooShort << QString();
+    QTest::newRow("empty file") << QByteArray("") << false << TooShort << QString();
+    QTest::newRow("missing file") << QByteArray() << false
+                                  << QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.")
+                                  << QString();
 }
 
 void TestMainform::loadOutcomes()
@@ -352,7 +414,8 @@ void TestMainform::loadOutcomes()
         QVERIFY(WriteFile(Path, Bytes));
     QCOMPARE(Form.LoadFile(Path), Accepted);
 
-    QCOMPARE(FAnswerer->Texts, Message.isEmpty() ? QStringList() : QStringList{Message});
+    QCOMPARE(FAnswerer->Texts,
+             Message.isEmpty() ? QStringList() : QStringList{Message.contains(u'%') ? Message.arg(Path) : Message});
     if (!Message.isEmpty()) {
         QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
         QCOMPARE(FAnswerer->ButtonCounts, QList<int>{1});
@@ -368,7 +431,7 @@ void TestMainform::loadOutcomes()
         QCOMPARE(Form.TrackBar1->value(), 0);
         QCOMPARE(Form.TrackBar1->maximum(), std::max(0, OutputSize));
         QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:00,00"));
-        QCOMPARE(Form.Panels[1]->text(), TimeText(OutputSize));
+        QTEST(Form.Panels[1]->text(), "Length");
         QCOMPARE(Form.Panels[2]->text(), QStringLiteral("second.aud"));
     } else {
         // Still showing the first file, whose header the information dialog shows too.
@@ -563,6 +626,52 @@ void TestMainform::endOfPlay_data()
         << true << false << true << false << true << int(LongFileOutput);
 }
 
+void TestMainform::playsAtTheFilesRate_data()
+{
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("Channels");
+    QTest::addColumn<QString>("Length");
+    // 20 chunks: 40960 bytes of 16-bit output, or 40960 8-bit samples of Westwood ADPCM.
+    QTest::newRow("IMA ADPCM, 22050 Hz mono, as ever")
+        << AudBytes({.Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
+    QTest::newRow("IMA ADPCM, 11025 Hz mono") << AudBytes({.Frequency = 11025, .Chunks = AudBuilder::FullChunks(20)})
+                                              << 11025 << 1 << QStringLiteral("00:01,85");
+    QTest::newRow("IMA ADPCM, 44100 Hz stereo")
+        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = AudBuilder::FullChunks(20)}) << 44100 << 2
+        << QStringLiteral("00:00,23");
+    QTest::newRow("Westwood ADPCM, 22050 Hz")
+        << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1
+        << QStringLiteral("00:01,85");
+    QTest::newRow("rate 0 plays at 22050 Hz")
+        << AudBytes({.Frequency = 0, .Chunks = AudBuilder::FullChunks(20)}) << 22050 << 1 << QStringLiteral("00:00,92");
+}
+
+void TestMainform::playsAtTheFilesRate()
+{
+    QFETCH(QByteArray, Bytes);
+    QFETCH(int, Rate);
+    QFETCH(int, Channels);
+    QFETCH(QString, Length);
+    Start();
+    TMainform& Form = *Mainform;
+    const QString Path = FFiles.filePath(QStringLiteral("rate.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
+    LoadAndPlay(Path);
+    QCOMPARE(Form.Panels[1]->text(), Length);
+    QCOMPARE(Form.TrackBar1->maximum(), 40960);
+
+    const WAVEFORMATEX Format = Sim()->LastFormat();
+    QCOMPARE(int(Format.nSamplesPerSec), Rate);
+    QCOMPARE(int(Format.nChannels), Channels);
+    QCOMPARE(int(Format.wBitsPerSample), 16);
+
+    PlayOut();
+    QVERIFY(!Player->Active());
+    QCOMPARE(Form.TrackBar1->value(), 40960);
+    QCOMPARE(Form.Panels[0]->text(), Length);
+}
+
 void TestMainform::endOfPlay()
 {
     QFETCH(bool, Repeat);
@@ -631,6 +740,46 @@ void TestMainform::repeatDeviceFails()
     QVERIFY(Mainform->StopBtn->isEnabled());
 }
 
+void TestMainform::silentPassNotRepeated_data()
+{
+    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<bool>("Rewind");
+    QTest::addColumn<bool>("CommandLine");
+    const QByteArray HeaderOnly = AudBytes({.OutputSize = 44100});
+    const QByteArray NoOutput = AudBytes({.Chunks = {{512, 0, -1}}});
+    QTest::newRow("header only") << HeaderOnly << false << false;
+    QTest::newRow("header only, rewind") << HeaderOnly << true << false;
+    QTest::newRow("chunks declaring no output") << NoOutput << false << false;
+    QTest::newRow("header only from the command line ends the program") << HeaderOnly << false << true;
+}
+
+void TestMainform::silentPassNotRepeated()
+{
+    QFETCH(QByteArray, Bytes);
+    QFETCH(bool, Rewind);
+    QFETCH(bool, CommandLine);
+    QVERIFY(FOptions.Write(QByteArrayLiteral("[General]\nRepeat=1\nRewind=") + (Rewind ? "1" : "0") + "\n"));
+    const QString Path = FFiles.filePath(QStringLiteral("silent.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
+    Sim()->ResetCounts();
+    Start(CommandLine ? QStringList{Path} : QStringList());
+    if (!CommandLine)
+        LoadAndPlay(Path);
+    QVERIFY(Player->Active());
+
+    PlayOut();
+    Settle();
+    QCOMPARE(Sim()->Counts().Opens, 1);
+    QVERIFY(!Player->Active());
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QCOMPARE(!Mainform->isVisible(), CommandLine);
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
+    QVERIFY(Mainform->PlayBtn->isEnabled());
+    QVERIFY(Mainform->StopBtn->isEnabled());
+    QCOMPARE(Mainform->TrackBar1->value(), 0);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+}
+
 void TestMainform::readErrorDuringPlayback()
 {
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
@@ -655,7 +804,9 @@ enum TTakeOver {
     toStop,
     toOpenCancelled,
     toOptions,
-    toWindowPlay
+    toWindowPlay,
+    toSpaceKey,
+    toSKey
 };
 
 void TestMainform::closeWhenDone_data()
@@ -669,6 +820,8 @@ void TestMainform::closeWhenDone_data()
     QTest::newRow("pause and resume with the button") << int(toPauseResume) << false;
     QTest::newRow("Stop") << int(toStop) << false;
     QTest::newRow("open dialog, cancelled") << int(toOpenCancelled) << false;
+    QTest::newRow("pause and resume with Space") << int(toSpaceKey) << false;
+    QTest::newRow("stop with S") << int(toSKey) << false;
 }
 
 void TestMainform::closeWhenDone()
@@ -703,6 +856,16 @@ void TestMainform::closeWhenDone()
     case toWindowPlay:
         Form.PlayBtnClick(&Form); // pauses
         Form.PlayBtnClick(&Form); // resumes
+        break;
+    case toSpaceKey:
+        PressKey(Qt::Key_Space);
+        QVERIFY(Player->Paused());
+        PressKey(Qt::Key_Space);
+        QVERIFY(!Player->Paused());
+        break;
+    case toSKey:
+        PressKey(Qt::Key_S);
+        QVERIFY(!Player->Active());
         break;
     }
     QCOMPARE(CloseWhenDone, StillSet);
@@ -759,42 +922,142 @@ void TestMainform::staleNotificationsDropped()
     QCOMPARE(Mainform->TrackBar1->value(), 0);
 }
 
+void TestMainform::commandLineFile_data()
+{
+    QTest::addColumn<QByteArray>("FileName");  // in the files' folder
+    QTest::addColumn<QByteArrayList>("Words"); // %1: the folder
+    QTest::addColumn<QString>("Shown");        // in the status bar
+    // Two words without quotes and no extension: joined again and ".aud" appended.
+    QTest::newRow("split at a blank") << QByteArray("my song.aud") << QByteArrayList{"%1/my", "song"}
+                                      << QStringLiteral("my song.aud");
+    // Bytes from an old CD image: Latin-1 0xE9, not UTF-8.
+    QTest::newRow("not valid UTF-8") << QByteArray("lat\xe9in.aud") << QByteArrayList{"%1/lat\xe9in.aud"}
+                                     << QFile::decodeName("lat\xe9in.aud");
+}
+
 void TestMainform::commandLineFile()
 {
-    Fixture(QStringLiteral("my song.aud"), LongFile);
-    // Two words without quotes and no extension: joined again and ".aud" appended.
-    Start({FFiles.filePath(QStringLiteral("my")), QStringLiteral("song")});
-    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("my song.aud"));
+    QFETCH(QByteArray, FileName);
+    QFETCH(QByteArrayList, Words);
+    QFETCH(QString, Shown);
+    const QByteArray Folder = QFile::encodeName(FFiles.path());
+    QVERIFY(WriteNativeFile(Folder + '/' + FileName, AudBytes(LongFile)));
+    for (QByteArray& Word : Words)
+        Word.replace("%1", Folder);
+    StartWithWords(Words);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+    QCOMPARE(Mainform->Panels[2]->text(), Shown);
     QVERIFY(Player->Active());
     QVERIFY(CloseWhenDone);
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPause));
     QVERIFY(Mainform->StopBtn->isEnabled());
+    // It plays to its end and the program closes.
+    PlayOut();
+    QVERIFY(!Mainform->isVisible());
 }
 
 void TestMainform::commandLineFileNotPlayed_data()
 {
     QTest::addColumn<QByteArray>("Bytes");
-    QTest::addColumn<QStringList>("Messages");
-    QTest::newRow("missing") << QByteArray() << QStringList();
-    QTest::newRow("too short") << QByteArray("AUD") << QStringList();
-    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 1, .Chunks = AudBuilder::FullChunks(1)})
-                             << QStringList{QStringLiteral("Unknown AUD format!")};
+    QTest::addColumn<QString>("Message"); // %1: the file's path
+    QTest::newRow("missing") << QByteArray()
+                             << QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.");
+    QTest::newRow("too short") << QByteArray("AUD")
+                               << QStringLiteral("The file \"%1\" is too short to be an AUD file.");
+    QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
+                             << QStringLiteral("Unknown AUD format!");
 }
 
 void TestMainform::commandLineFileNotPlayed()
 {
     QFETCH(QByteArray, Bytes);
-    QFETCH(QStringList, Messages);
+    QFETCH(QString, Message);
     const QString Path = FFiles.filePath(QStringLiteral("unplayable.aud"));
     QFile::remove(Path);
     if (!Bytes.isNull())
         QVERIFY(WriteFile(Path, Bytes));
     Start({Path});
-    QCOMPARE(FAnswerer->Texts, Messages);
+    QCOMPARE(FAnswerer->Texts, QStringList{Message.contains(u'%') ? Message.arg(Path) : Message});
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
     QVERIFY(!Player->Active());
     QVERIFY(!Mainform->PlayBtn->isEnabled());
     Settle();
     QVERIFY(Mainform->isVisible());
+}
+
+void TestMainform::openDialogFileVanished()
+{
+    Start();
+    const QString Path = Fixture(QStringLiteral("vanishing.aud"), {.Chunks = AudBuilder::FullChunks(2)});
+    FAnswerer->OnDialog = [&](QWidget* Modal) {
+        auto* Dialog = qobject_cast<QFileDialog*>(Modal);
+        if (Dialog == nullptr) {
+            Modal->close();
+            return;
+        }
+        // The dialog has checked that the file exists; it goes before it is opened.
+        connect(Dialog, &QFileDialog::fileSelected, this, [&] { QFile::remove(Path); });
+        if (auto* NameField = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            NameField->setText(Path);
+        static_cast<QDialog*>(Dialog)->accept();
+        if (Dialog->isVisible())
+            Dialog->reject();
+    };
+    Mainform->EjectBtn->click();
+    QVERIFY(!QFile::exists(Path));
+    QCOMPARE(FAnswerer->Texts,
+             QStringList{QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.").arg(Path)});
+    QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+    QVERIFY(!Mainform->PlayBtn->isEnabled());
+    QVERIFY(Mainform->Panels[2]->text().isEmpty());
+}
+
+enum TBoxAtEnd {
+    baAboutBox,      // the user looks at the About box as the file ends
+    baMessageAtClose // the user closes the window; the options cannot be saved
+};
+
+void TestMainform::boxOutlivesEndOfPlay_data()
+{
+    QTest::addColumn<int>("Box");
+    QTest::newRow("About box") << int(baAboutBox);
+    QTest::newRow("message box of the close") << int(baMessageAtClose);
+}
+
+void TestMainform::boxOutlivesEndOfPlay()
+{
+    QFETCH(int, Box);
+    Start({Fixture(QStringLiteral("long.aud"), LongFile)});
+    QVERIFY(CloseWhenDone);
+    bool BoxSeen = false;
+    bool BoxStayed = false;
+    bool WindowStayed = false;
+    // The file ends while the box is open.
+    const auto EndUnderBox = [&](QWidget* Modal) {
+        BoxSeen = true;
+        PlayOut();
+        QTest::qWait(50);
+        BoxStayed = Modal->isVisible() && QApplication::activeModalWidget() == Modal;
+        WindowStayed = Mainform->isVisible();
+    };
+    if (Box == baAboutBox) {
+        FAnswerer->OnDialog = [&](QWidget* Modal) {
+            EndUnderBox(Modal);
+            Modal->close();
+        };
+        Mainform->Info1->trigger();
+    } else {
+        FAnswerer->BeforeAnswer = EndUnderBox;
+        QVERIFY(QDir().mkpath(FOptions.Path())); // a directory where the file should be
+        Mainform->close();
+    }
+    QVERIFY(BoxSeen);
+    QVERIFY(BoxStayed);
+    QVERIFY(WindowStayed);
+    Settle();
+    // Once the box is answered the window is closed, once.
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(FAnswerer->Texts.size(), Box == baAboutBox ? 0 : 1);
 }
 
 void TestMainform::optionsSurviveRestart()
@@ -839,6 +1102,104 @@ void TestMainform::optionWriteFailure()
                                         "Failed to set data for 'Rewind'")});
 }
 
+void TestMainform::playAndStopKeys()
+{
+    Start();
+    TMainform& Form = *Mainform;
+    // No file: both buttons are disabled and so are their keys.
+    PressKey(Qt::Key_Space);
+    PressKey(Qt::Key_S);
+    QVERIFY(!Player->Active());
+    QVERIFY(FAnswerer->Texts.isEmpty());
+
+    QVERIFY(Form.LoadFile(Fixture(QStringLiteral("long.aud"), LongFile)));
+    PressKey(Qt::Key_Space);
+    QVERIFY(Player->Active());
+    QVERIFY(!Player->Paused());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
+    QVERIFY(Form.StopBtn->isEnabled());
+    PressKey(Qt::Key_Space);
+    QVERIFY(Player->Paused());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    PressKey(Qt::Key_Space);
+    QVERIFY(!Player->Paused());
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    Settle();
+    QVERIFY(Form.TrackBar1->value() > 0);
+    PressKey(Qt::Key_S);
+    QVERIFY(!Player->Active());
+    QVERIFY(!Form.StopBtn->isEnabled());
+    QCOMPARE(Form.TrackBar1->value(), 0);
+    // A second S, with Stop disabled, changes nothing; Space plays again.
+    PressKey(Qt::Key_S);
+    QVERIFY(!Player->Active());
+    PressKey(Qt::Key_Space);
+    QVERIFY(Player->Active());
+    // The plain keys do not repeat when held: a held Space does not flicker.
+    QVERIFY(!Form.PlayKey->autoRepeat());
+}
+
+void TestMainform::accessibleNamesAndTips()
+{
+    Start();
+    TMainform& Form = *Mainform;
+    const auto Name = [](QWidget* Widget) {
+        QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Widget);
+        return Accessible != nullptr ? Accessible->text(QAccessible::Name) : QString();
+    };
+    const std::tuple<QWidget*, QString, QString> Expected[] = {
+        {Form.PlayBtn, QStringLiteral("Play"), QStringLiteral("Play (Space)")},
+        {Form.StopBtn, QStringLiteral("Stop"), QStringLiteral("Stop (S)")},
+        {Form.EjectBtn, QStringLiteral("Open file"), QStringLiteral("Open file (Ctrl+O)")},
+        {Form.Pos1Btn, QStringLiteral("Seek to start"), QStringLiteral("Seek to start (not available, no key)")},
+        {Form.BackBtn, QStringLiteral("Seek backward"), QStringLiteral("Seek backward (not available, no key)")},
+        {Form.ForwardBtn, QStringLiteral("Seek forward"), QStringLiteral("Seek forward (not available, no key)")},
+        {Form.EndBtn, QStringLiteral("Seek to end"), QStringLiteral("Seek to end (not available, no key)")},
+        {Form.TrackBar1, QStringLiteral("Progress"), QString()},
+        {Form.Panels[0], QStringLiteral("Position"), QString()},
+        {Form.Panels[1], QStringLiteral("Length"), QString()},
+        {Form.Panels[2], QStringLiteral("File name"), QString()},
+    };
+    for (const auto& [Widget, AccessibleName, Tip] : Expected) {
+        QCOMPARE(Name(Widget), AccessibleName);
+        QCOMPARE(Widget->toolTip(), Tip);
+    }
+
+    // While it plays, a click on Play pauses: its name and tip say so.
+    LoadAndPlay(Fixture(QStringLiteral("long.aud"), LongFile));
+    QCOMPARE(Name(Form.PlayBtn), QStringLiteral("Pause"));
+    QCOMPARE(Form.PlayBtn->toolTip(), QStringLiteral("Pause (Space)"));
+    Form.StopBtn->click();
+    QCOMPARE(Name(Form.PlayBtn), QStringLiteral("Play"));
+}
+
+void TestMainform::machineWideDefaults()
+{
+    const QByteArray Defaults("[General]\nRepeat=1\nRewind=1\n");
+    QVERIFY(FOptions.WriteMachine(Defaults));
+    Start();
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QVERIFY(Mainform->Rewind1->isChecked());
+    Mainform->Repeat1->trigger();
+    Mainform->close();
+    QVERIFY(!Mainform->isVisible());
+    QCOMPARE(FAnswerer->Texts, QStringList());
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+    QCOMPARE(TOptionsFile::ReadAt(FOptions.MachinePath()), Defaults);
+}
+
+void TestMainform::unparsableLineElsewhere()
+{
+    const QByteArray Ini("[General]\nRepeat=0\nRewind=0\n\n[Other]\nnot a key\n");
+    QVERIFY(FOptions.Write(Ini));
+    Start();
+    Mainform->Repeat1->trigger();
+    Mainform->close();
+    QCOMPARE(FAnswerer->Texts, QStringList());
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=0\n\n[Other]\nnot a key\n"));
+}
+
 void TestMainform::escapeCloses()
 {
     Start();
@@ -853,7 +1214,7 @@ void TestMainform::escapeCloses()
 void TestMainform::closeBeforeFormShow()
 {
     QVERIFY(FOptions.Write("[General]\nRepeat=1\nRewind=1\n"));
-    CreateForms({Fixture(QStringLiteral("long.aud"), LongFile)});
+    CreateForms({QFile::encodeName(Fixture(QStringLiteral("long.aud"), LongFile))});
     Mainform->close();
     QVERIFY(Player == nullptr);
     AfterMessageLoop();

@@ -1,11 +1,20 @@
 #include "OptionsFile.h"
+#include "ProgramRun.h"
 #include "app/Settings.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
-// The store is the machine-wide INI file under the first directory of XDG_CONFIG_DIRS,
-// pointed here at a directory of this suite's own before the first use of QSettings.
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The store reads the user's INI file over the machine-wide one and writes the user's;
+// both are pointed here at folders of this suite's own.
 class TestSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -17,21 +26,56 @@ private Q_SLOTS:
     // A value that is not an integer raises, naming the value.
     void readRaisesOnOtherTypes_data();
     void readRaisesOnOtherTypes();
+    // The user's value wins; the machine-wide file fills in the values the user's lacks.
+    void userOverMachine_data();
+    void userOverMachine();
     // Writes store 1 or 0, replace what was there (also a value of another type) and
     // create the file and its directory when missing.
     void writeStoresOneOrZero();
+    // Writes go to the user's file; a read-only machine-wide file is neither needed nor
+    // touched.
+    void writeLeavesMachineFileAlone();
+    // A write changes the one line and keeps every other, also lines that cannot be
+    // parsed, without reporting a failure that did not happen.
+    void writeKeepsOtherLines_data();
+    void writeKeepsOtherLines();
     // A store that cannot be written raises, naming the value.
     void writeFailureRaises();
-    // Several options in one save: a file that already holds every value as that very
-    // number is left untouched; otherwise all of them are written.
-    void writeSeveral_data();
-    void writeSeveral();
+    // A write that fails half-way (a full disk) raises and leaves the old file whole.
+    void failedWriteKeepsOldFile();
+    // Instances storing at the same moment lose no value of another's.
+    void concurrentWritersKeepEveryValue();
+    // A FIFO or a folder under an options file's name is never opened: reads and writes
+    // return at once, as for an unreadable file.
+    void nonRegularFileNeverOpened_data();
+    void nonRegularFileNeverOpened();
 
 private:
     TOptionsFile FOptions;
 };
 
-void TestSettings::initTestCase() { QVERIFY(FOptions.IsValid()); }
+namespace {
+
+const QString Client = QStringLiteral(SETTINGS_CLIENT);
+
+QString StoreError(void (*Operation)())
+{
+    try {
+        Operation();
+    } catch (const ERegistryException& Error) {
+        return QString::fromUtf8(Error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+void TestSettings::initTestCase()
+{
+    QVERIFY(FOptions.IsValid());
+    QCOMPARE(UserOptionsPath(), FOptions.Path());
+    QCOMPARE(MachineOptionsPath(), FOptions.MachinePath());
+}
 
 void TestSettings::cleanup() { FOptions.Remove(); }
 
@@ -51,6 +95,12 @@ void TestSettings::readRules_data()
     QTest::newRow("2 gives the default") << QByteArray("[General]\nRepeat=2\n") << false << false;
     QTest::newRow("-1 gives the default") << QByteArray("[General]\nRepeat=-1\n") << false << false;
     QTest::newRow("4294967297 is not 1") << QByteArray("[General]\nRepeat=4294967297\n") << false << false;
+    QTest::newRow("written by hand") << QByteArray("[General]\r\n Repeat = 1 ; on\r\n") << false << true;
+    QTest::newRow("quoted") << QByteArray("[General]\nRepeat=\"1\"\n") << false << true;
+    QTest::newRow("before any section") << QByteArray("Repeat=1\n[Other]\nRepeat=0\n") << false << true;
+    QTest::newRow("other section only") << QByteArray("[Other]\nRepeat=1\n") << false << false;
+    QTest::newRow("the last one counts") << QByteArray("[General]\nRepeat=0\nRepeat=1\n") << false << true;
+    QTest::newRow("commented out") << QByteArray("[General]\n;Repeat=1\n") << false << false;
 }
 
 void TestSettings::readRules()
@@ -77,73 +127,206 @@ void TestSettings::readRaisesOnOtherTypes()
 {
     QFETCH(QByteArray, Ini);
     QVERIFY(FOptions.Write(Ini));
-    try {
-        ReadSetting(QStringLiteral("Rewind"), false);
-        QFAIL("no exception");
-    } catch (const ERegistryException& Error) {
-        QCOMPARE(QString::fromUtf8(Error.what()), QStringLiteral("Invalid data type for 'Rewind'"));
-    }
+    QCOMPARE(StoreError([] { ReadSetting(QStringLiteral("Rewind"), false); }),
+             QStringLiteral("Invalid data type for 'Rewind'"));
+    // The same from the machine-wide file.
+    FOptions.Remove();
+    QVERIFY(FOptions.WriteMachine(Ini));
+    QCOMPARE(StoreError([] { ReadSetting(QStringLiteral("Rewind"), false); }),
+             QStringLiteral("Invalid data type for 'Rewind'"));
+}
+
+void TestSettings::userOverMachine_data()
+{
+    QTest::addColumn<QByteArray>("Machine");
+    QTest::addColumn<QByteArray>("User");
+    QTest::addColumn<bool>("Option");
+    const QByteArray None;
+    QTest::newRow("machine-wide only") << QByteArray("[General]\nRepeat=1\n") << None << true;
+    QTest::newRow("user's 0 over machine's 1")
+        << QByteArray("[General]\nRepeat=1\n") << QByteArray("[General]\nRepeat=0\n") << false;
+    QTest::newRow("user's 1 over machine's 0")
+        << QByteArray("[General]\nRepeat=0\n") << QByteArray("[General]\nRepeat=1\n") << true;
+    QTest::newRow("user's file lacks it")
+        << QByteArray("[General]\nRepeat=1\n") << QByteArray("[General]\nRewind=0\n[Other]\nRepeat=0\n") << true;
+    QTest::newRow("user's text over machine's 1")
+        << QByteArray("[General]\nRepeat=1\n") << QByteArray("[General]\nRepeat=2\n") << false;
+}
+
+void TestSettings::userOverMachine()
+{
+    QFETCH(QByteArray, Machine);
+    QFETCH(QByteArray, User);
+    QFETCH(bool, Option);
+    QVERIFY(FOptions.WriteMachine(Machine));
+    if (!User.isNull())
+        QVERIFY(FOptions.Write(User));
+    QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), Option);
 }
 
 void TestSettings::writeStoresOneOrZero()
 {
     WriteSetting(QStringLiteral("Repeat"), true);
     WriteSetting(QStringLiteral("Rewind"), false);
-    QVERIFY(FOptions.Read().contains("Repeat=1"));
-    QVERIFY(FOptions.Read().contains("Rewind=0"));
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=0\n"));
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
 
     QVERIFY(FOptions.Write("[General]\nRepeat=garbage\nRewind=7\n"));
     WriteSetting(QStringLiteral("Repeat"), false);
     WriteSetting(QStringLiteral("Rewind"), true);
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), true), true); // 0 gives the default
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), false);
     QCOMPARE(ReadSetting(QStringLiteral("Rewind"), false), true);
+}
+
+void TestSettings::writeLeavesMachineFileAlone()
+{
+    const QByteArray Machine("[General]\nRepeat=1\nRewind=1\n");
+    QVERIFY(FOptions.WriteMachine(Machine));
+    const QDateTime Modified = QFileInfo(FOptions.MachinePath()).lastModified();
+    WriteSetting(QStringLiteral("Rewind"), false);
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRewind=0\n"));
+    QCOMPARE(TOptionsFile::ReadAt(FOptions.MachinePath()), Machine);
+    QCOMPARE(QFileInfo(FOptions.MachinePath()).lastModified(), Modified);
+    QVERIFY(!QFileInfo(FOptions.MachinePath()).isWritable() || ::geteuid() == 0);
+    QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
+    QCOMPARE(ReadSetting(QStringLiteral("Rewind"), false), false);
+    // Nothing is left beside the user's file: no temporary file, no lock.
+    QCOMPARE(QDir(QFileInfo(FOptions.Path()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Sonorel.ini")});
+}
+
+void TestSettings::writeKeepsOtherLines_data()
+{
+    QTest::addColumn<QByteArray>("Before");
+    QTest::addColumn<QByteArray>("After");
+    QTest::newRow("no file") << QByteArray() << QByteArray("[General]\nRepeat=1\n");
+    QTest::newRow("unparsable line in another section")
+        << QByteArray("[General]\nRepeat=0\nRewind=1\n\n[Other]\nno equals sign\n=\n[broken\n")
+        << QByteArray("[General]\nRepeat=1\nRewind=1\n\n[Other]\nno equals sign\n=\n[broken\n");
+    QTest::newRow("added to the general section") << QByteArray("[General]\nRewind=1\n\n[Other]\nx=1\n")
+                                                  << QByteArray("[General]\nRewind=1\nRepeat=1\n\n[Other]\nx=1\n");
+    QTest::newRow("only another section")
+        << QByteArray("[Other]\nRepeat=0") << QByteArray("[General]\nRepeat=1\n\n[Other]\nRepeat=0\n");
+    QTest::newRow("keys before any section")
+        << QByteArray("Repeat=0\n[Other]\nRepeat=0\n") << QByteArray("Repeat=1\n[Other]\nRepeat=0\n");
+}
+
+void TestSettings::writeKeepsOtherLines()
+{
+    QFETCH(QByteArray, Before);
+    QFETCH(QByteArray, After);
+    if (!Before.isNull())
+        QVERIFY(FOptions.Write(Before));
+    QCOMPARE(StoreError([] { WriteSetting(QStringLiteral("Repeat"), true); }), QString());
+    QCOMPARE(FOptions.Read(), After);
+    QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
 }
 
 void TestSettings::writeFailureRaises()
 {
     // A directory where the file should be: no user, root included, can write it.
     QVERIFY(QDir().mkpath(FOptions.Path()));
-    try {
-        WriteSetting(QStringLiteral("Rewind"), true);
-        QFAIL("no exception");
-    } catch (const ERegistryException& Error) {
-        QCOMPARE(QString::fromUtf8(Error.what()), QStringLiteral("Failed to set data for 'Rewind'"));
+    QCOMPARE(StoreError([] { WriteSetting(QStringLiteral("Rewind"), true); }),
+             QStringLiteral("Failed to set data for 'Rewind'"));
+}
+
+void TestSettings::failedWriteKeepsOldFile()
+{
+    // Large enough that its replacement cannot be written below the limit set next.
+    const QByteArray Old = "[General]\nRepeat=0\nRewind=0\n\n[Notes]\nText=" + QByteArray(500, 'x') + '\n';
+    QVERIFY(FOptions.Write(Old));
+    // A file size limit makes writes fail half-way as on a full disk (EFBIG instead of
+    // ENOSPC), for root too; the lock file is small enough to pass.
+    rlimit Saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &Saved) == 0);
+    const auto SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Limit = Saved;
+    Limit.rlim_cur = 256;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &Limit) == 0);
+    const QString Error = StoreError([] { WriteSetting(QStringLiteral("Repeat"), true); });
+    ::setrlimit(RLIMIT_FSIZE, &Saved);
+    std::signal(SIGXFSZ, SavedHandler);
+
+    QCOMPARE(Error, QStringLiteral("Failed to set data for 'Repeat'"));
+    QCOMPARE(FOptions.Read(), Old);
+    QCOMPARE(QDir(QFileInfo(FOptions.Path()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Sonorel.ini")});
+    // Without the limit the same write goes through.
+    WriteSetting(QStringLiteral("Repeat"), true);
+    QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
+}
+
+void TestSettings::concurrentWritersKeepEveryValue()
+{
+    // Each process stores a value of its own besides the two options, all starting at
+    // the same millisecond; a read-modify-write that is not kept apart from the others
+    // writes back a file without some other process's value.
+    constexpr int Rounds = 8;
+    constexpr int Processes = 6;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        FOptions.Remove();
+        const QString Start = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
+        std::vector<std::unique_ptr<QProcess>> Writers;
+        for (int Index = 0; Index < Processes; ++Index) {
+            auto& Writer = Writers.emplace_back(std::make_unique<QProcess>());
+            Writer->start(Client,
+                          {QStringLiteral("write"), Start, QStringLiteral("Process%1=1").arg(Index),
+                           QStringLiteral("Repeat=%1").arg(Index % 2), QStringLiteral("Rewind=%1").arg(1 - Index % 2)});
+        }
+        for (auto& Writer : Writers) {
+            QVERIFY(Writer->waitForFinished(30000));
+            QCOMPARE(Writer->readAllStandardOutput(), QByteArray());
+            QCOMPARE(Writer->exitCode(), 0);
+        }
+        const QByteArray Ini = FOptions.Read();
+        for (int Index = 0; Index < Processes; ++Index)
+            QVERIFY2(
+                Ini.contains(QStringLiteral("\nProcess%1=1\n").arg(Index).toUtf8()),
+                qPrintable(
+                    QStringLiteral("round %1 lost Process%2:\n%3").arg(Round).arg(Index).arg(QString::fromUtf8(Ini))));
+        QCOMPARE(Ini.count("\nRepeat="), 1);
+        QCOMPARE(Ini.count("\nRewind="), 1);
     }
 }
 
-void TestSettings::writeSeveral_data()
+void TestSettings::nonRegularFileNeverOpened_data()
 {
-    QTest::addColumn<QByteArray>("Ini");
-    QTest::addColumn<QByteArray>("Stored");
-    // QSettings would write these without the spaces: an unchanged file was not saved.
-    QTest::newRow("both held: untouched")
-        << QByteArray("[General]\nRepeat = 1\nRewind = 0\n") << QByteArray("[General]\nRepeat = 1\nRewind = 0\n");
-    QTest::newRow("one differs: both written")
-        << QByteArray("[General]\nRepeat = 1\nRewind = 1\n") << QByteArray("[General]\nRepeat=1\nRewind=0\n");
-    QTest::newRow("another spelling of 1")
-        << QByteArray("[General]\nRepeat = 01\nRewind = 0\n") << QByteArray("[General]\nRepeat=1\nRewind=0\n");
-    QTest::newRow("one missing") << QByteArray("[General]\nRepeat = 1\n")
-                                 << QByteArray("[General]\nRepeat=1\nRewind=0\n");
-    QTest::newRow("no file") << QByteArray() << QByteArray("[General]\nRepeat=1\nRewind=0\n");
+    QTest::addColumn<bool>("UserFile");   // else the machine-wide one
+    QTest::addColumn<bool>("Fifo");       // else a folder
+    QTest::addColumn<QByteArray>("Read"); // with Repeat=1 in the other file
+    QTest::addColumn<QByteArray>("Written");
+    const QByteArray Failed("Failed to set data for 'Repeat'\n");
+    QTest::newRow("user's file a FIFO") << true << true << QByteArray("1\n") << Failed;
+    QTest::newRow("user's file a folder") << true << false << QByteArray("1\n") << Failed;
+    QTest::newRow("machine-wide file a FIFO") << false << true << QByteArray("1\n") << QByteArray();
 }
 
-void TestSettings::writeSeveral()
+void TestSettings::nonRegularFileNeverOpened()
 {
-    QFETCH(QByteArray, Ini);
-    QFETCH(QByteArray, Stored);
-    if (!Ini.isNull())
-        QVERIFY(FOptions.Write(Ini));
-    QCOMPARE(WriteSettings({{QStringLiteral("Repeat"), true}, {QStringLiteral("Rewind"), false}}), QStringList());
-    QCOMPARE(FOptions.Read(), Stored);
+    QFETCH(bool, UserFile);
+    QFETCH(bool, Fifo);
+    QFETCH(QByteArray, Read);
+    QFETCH(QByteArray, Written);
+    const QString Odd = UserFile ? FOptions.Path() : FOptions.MachinePath();
+    QVERIFY(UserFile ? FOptions.WriteMachine("[General]\nRepeat=1\n", false) : FOptions.Write("[General]\nRepeat=1\n"));
+    QVERIFY(QDir().mkpath(QFileInfo(Odd).path()));
+    QVERIFY(Fifo ? ::mkfifo(QFile::encodeName(Odd).constData(), 0666) == 0 : QDir().mkpath(Odd));
 
-    // A store that cannot be written names every option, even one it holds already.
-    FOptions.Remove();
-    QVERIFY(QDir().mkpath(FOptions.Path()));
-    QCOMPARE(WriteSettings({{QStringLiteral("Repeat"), true}, {QStringLiteral("Rewind"), false}}),
-             QStringList({QStringLiteral("Failed to set data for 'Repeat'"),
-                          QStringLiteral("Failed to set data for 'Rewind'")}));
+    // In processes of their own: a read blocked in open() would hang this suite.
+    const TProgramRun Reading = RunProgram(Client, {QStringLiteral("read"), QStringLiteral("Repeat")}, 10000);
+    QVERIFY2(Reading.Finished, "the read hangs");
+    QCOMPARE(Reading.Out, Read);
+    const TProgramRun Writing
+        = RunProgram(Client, {QStringLiteral("write"), QStringLiteral("0"), QStringLiteral("Repeat=1")}, 10000);
+    QVERIFY2(Writing.Finished, "the write hangs");
+    QCOMPARE(Writing.Out, Written);
+    QCOMPARE(Writing.ExitCode, Written.isEmpty() ? 0 : 1);
+    // What was there is still there.
+    struct stat Status { };
+    QVERIFY(::stat(QFile::encodeName(Odd).constData(), &Status) == 0);
+    QVERIFY(Fifo ? S_ISFIFO(Status.st_mode) : S_ISDIR(Status.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

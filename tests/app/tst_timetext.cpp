@@ -11,6 +11,9 @@ private Q_SLOTS:
     // units only and padded to two digits.
     void timeText_data();
     void timeText();
+    // The same at the byte rate of any file: 16-bit or 8-bit, mono or stereo.
+    void timeTextAtRate_data();
+    void timeTextAtRate();
     // Padding puts zeros in front up to the width and leaves longer texts alone.
     void padZeros_data();
     void padZeros();
@@ -40,6 +43,27 @@ void TestTimeText::timeText()
     QFETCH(qint32, Bytes);
     QFETCH(QString, Text);
     QCOMPARE(TimeText(Bytes), Text);
+}
+
+void TestTimeText::timeTextAtRate_data()
+{
+    QTest::addColumn<qint32>("Bytes");
+    QTest::addColumn<qint32>("BytesPerSecond");
+    QTest::addColumn<QString>("Text");
+    QTest::newRow("five seconds of 16-bit mono at 11025 Hz") << 110250 << 22050 << QStringLiteral("00:05,00");
+    QTest::newRow("five seconds of 16-bit stereo at 44100 Hz") << 882000 << 176400 << QStringLiteral("00:05,00");
+    QTest::newRow("one byte short of it") << 881999 << 176400 << QStringLiteral("00:04,99");
+    QTest::newRow("five seconds of 8-bit mono at 22050 Hz") << 110250 << 22050 << QStringLiteral("00:05,00");
+    QTest::newRow("largest count at the largest rate")
+        << std::numeric_limits<qint32>::max() << 262140 << QStringLiteral("136:32,12");
+}
+
+void TestTimeText::timeTextAtRate()
+{
+    QFETCH(qint32, Bytes);
+    QFETCH(qint32, BytesPerSecond);
+    QFETCH(QString, Text);
+    QCOMPARE(TimeText(Bytes, BytesPerSecond), Text);
 }
 
 void TestTimeText::padZeros_data()

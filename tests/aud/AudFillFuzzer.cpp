@@ -1,10 +1,12 @@
 // libFuzzer target: any file contents, loaded as the player loads them and played to
-// the end with AudFill. AddressSanitizer catches any access outside the buffers; the
-// checks below catch a fill that reports more than it was asked for or that does not
-// start again identically.
+// the end with AudFill, in the format its header gives (IMA ADPCM mono or stereo,
+// Westwood ADPCM); a refused header is played as mono IMA ADPCM all the same. AddressSanitizer catches any access
+// outside the buffers; the checks below catch a fill that reports more than it was asked for or that does not start
+// again identically.
 
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
+#include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 #include "aud/InOutError.h"
 #include "stream/FillProc.h"
@@ -66,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TAudFile File;
     if (File.Open("/proc/self/fd/" + std::to_string(Memory))) {
         AudHeader Header;
-        // The header's verdict does not matter here: the fill is exercised on every file.
-        if (ReadAudHeader(File, Header))
-            (void)IsAudHeaderAccepted(Header);
+        TAudFormat Format;
+        if (ReadAudHeader(File, Header) && IsAudHeaderAccepted(Header))
+            Format = AudFormatOf(Header);
+        AudFillSetFormat(Format);
         // Exactly the size AudFill may write, so any byte beyond it is an overrun.
         std::vector<std::uint8_t> Buffer(BufferSize);
         AudFillSetFile(&File);

@@ -26,6 +26,11 @@ private Q_SLOTS:
     void SaturatesAndHolds();
     // A stream decoded in pieces equals the stream decoded whole.
     void PiecesEqualWhole();
+    // Two channels: each byte's two codes belong to one channel, the bytes alternate
+    // left, right, and each channel decodes as a mono stream of its own codes would;
+    // the frames interleave left, right. A group cut short is completed with silence.
+    void StereoIsTwoMonoStreams_data();
+    void StereoIsTwoMonoStreams();
 };
 
 void TestAdpcmDecoder::DecodesKnownRuns_data()
@@ -136,6 +141,50 @@ void TestAdpcmDecoder::PiecesEqualWhole()
     QCOMPARE(Pieces, Whole);
     QCOMPARE(PieceState.Predictor, WholeState.Predictor);
     QCOMPARE(PieceState.StepIndex, WholeState.StepIndex);
+}
+
+void TestAdpcmDecoder::StereoIsTwoMonoStreams_data()
+{
+    QTest::addColumn<int>("Count");
+    QTest::addColumn<int>("Piece"); // codes per call, a multiple of four
+    QTest::newRow("whole groups in one call") << 4096 << 4096;
+    QTest::newRow("whole groups in pieces") << 4096 << 100;
+    QTest::newRow("one code over") << 4097 << 4096;
+    QTest::newRow("two codes over") << 4098 << 4096;
+    QTest::newRow("three codes over") << 4099 << 4096;
+    QTest::newRow("a single code") << 1 << 4;
+}
+
+void TestAdpcmDecoder::StereoIsTwoMonoStreams()
+{
+    QFETCH(int, Count);
+    QFETCH(int, Piece);
+    std::minstd_rand Random(11);
+    std::vector<std::uint8_t> Codes(static_cast<std::size_t>(Count));
+    for (auto& Code : Codes)
+        Code = static_cast<std::uint8_t>(Random() & 0x0F);
+
+    // The expected frames: each channel's codes decoded alone, then interleaved; a
+    // sample without a code stays 0.
+    std::vector<std::uint8_t> ChannelCodes[2];
+    for (std::size_t I = 0; I < Codes.size(); ++I)
+        ChannelCodes[(I / 2) % 2].push_back(Codes[I]);
+    const std::size_t Groups = (Codes.size() + 3) / 4;
+    std::vector<std::int16_t> Expected(4 * Groups, 0);
+    for (int Channel = 0; Channel < 2; ++Channel) {
+        std::vector<std::int16_t> Mono(ChannelCodes[Channel].size());
+        TAdpcmState State;
+        AdpcmDecode(ChannelCodes[Channel].data(), Mono.size(), Mono.data(), State);
+        for (std::size_t I = 0; I < Mono.size(); ++I)
+            Expected[2 * I + static_cast<std::size_t>(Channel)] = Mono[I];
+    }
+
+    QByteArray Out(static_cast<qsizetype>(8 * Groups), '\x5A');
+    TAdpcmState States[2];
+    for (int Start = 0; Start < Count; Start += Piece)
+        AdpcmDecodeStereo(Codes.data() + Start, static_cast<std::size_t>(std::min(Piece, Count - Start)),
+                          Out.data() + 2 * Start, States);
+    QCOMPARE(PcmSamples(Out), Expected);
 }
 
 QTEST_APPLESS_MAIN(TestAdpcmDecoder)

@@ -1,9 +1,11 @@
 #include "AudBuilder.h"
 #include "TestFiles.h"
+#include "WestwoodFixture.h"
 
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
+#include "aud/WestwoodDecoder.h"
 #include "stream/FillProc.h"
 
 #include <QTemporaryDir>
@@ -43,10 +45,39 @@ struct TCall {
     int Samples; // samples this call decodes
 };
 
+// A Westwood ADPCM chunk of a test file: coded or stored, declaring OutSize samples
+// unless Declared says otherwise, with only Present packed bytes when not negative.
+struct TWestwoodChunk {
+    int OutSize;
+    bool Stored = false;
+    int Declared = -1;
+    int Present = -1;
+};
+
+TAudFormat Format(TAudCodec Codec, int Channels)
+{
+    TAudFormat Result;
+    Result.Codec = Codec;
+    Result.Channels = Channels;
+    return Result;
+}
+
+// The samples of a whole IMA code stream of one or two channels.
+QByteArray DecodedIma(const std::vector<std::uint8_t>& Codes, int Channels)
+{
+    if (Channels == 1)
+        return QByteArray::fromStdString(AudBuilder::Decoded(Codes));
+    QByteArray Samples(static_cast<qsizetype>(2 * ((Codes.size() + 3) / 4 * 4)), '\0');
+    TAdpcmState States[2];
+    AdpcmDecodeStereo(Codes.data(), Codes.size(), Samples.data(), States);
+    return Samples;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<AudBuilder::TChunk>)
 Q_DECLARE_METATYPE(std::vector<TCall>)
+Q_DECLARE_METATYPE(std::vector<TWestwoodChunk>)
 
 class TestAudFill : public QObject {
     Q_OBJECT
@@ -60,7 +91,14 @@ private Q_SLOTS:
     // them is written.
     void CallSequences_data();
     void CallSequences();
+    // Westwood ADPCM: each call fills the buffer from as many chunks as it takes, a
+    // chunk larger than a buffer going on in the next call; each chunk gives the
+    // samples it declares, silence where its codes give none; a restart repeats the
+    // first call.
+    void WestwoodCallSequences_data();
+    void WestwoodCallSequences();
     // A restart, whether after the end or in the middle, repeats the first call.
+    void RestartRepeatsFirstCall_data();
     void RestartRepeatsFirstCall();
     // A fill that cannot read raises EInOutError and leaves the buffer untouched.
     void ReadFailuresRaise_data();
@@ -68,6 +106,7 @@ private Q_SLOTS:
     // A restart whose positioning fails leaves the decoder state as it was.
     void FailedRestartKeepsDecoderState();
     // A fill allocates no memory.
+    void AllocatesNothing_data();
     void AllocatesNothing();
 
 private:
@@ -79,7 +118,11 @@ private:
 
 void TestAudFill::initTestCase() { QVERIFY(FDir.isValid()); }
 
-void TestAudFill::cleanup() { AudFillSetFile(nullptr); }
+void TestAudFill::cleanup()
+{
+    AudFillSetFile(nullptr);
+    AudFillSetFormat(TAudFormat{});
+}
 
 QString TestAudFill::WriteAud(const QString& Name, const AudBuilder::TAud& Aud)
 {
@@ -95,57 +138,104 @@ void TestAudFill::CallSequences_data()
     using AudBuilder::TChunk;
     QTest::addColumn<std::vector<TChunk>>("Chunks");
     QTest::addColumn<std::vector<TCall>>("Calls");
+    QTest::addColumn<int>("Channels");
 
     auto With = [](std::vector<TChunk> Chunks, std::initializer_list<TChunk> More) {
         Chunks.insert(Chunks.end(), More);
         return Chunks;
     };
 
-    QTest::newRow("no chunks") << std::vector<TChunk>{} << std::vector<TCall>{{frEnd, 0, 0}};
-    QTest::newRow("32 full chunks") << FullChunks(
-        32) << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 0, 0}};
+    QTest::newRow("no chunks") << std::vector<TChunk>{} << std::vector<TCall>{{frEnd, 0, 0}} << 1;
+    QTest::newRow("32 full chunks") << FullChunks(32)
+                                    << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 0, 0}}
+                                    << 1;
     QTest::newRow("20 full chunks and a 100-byte chunk")
-        << With(FullChunks(20), {{100, 400, -1}}) << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 8592, 4296}};
-    QTest::newRow("3 full chunks") << FullChunks(3) << std::vector<TCall>{{frEnd, 6144, 3072}};
+        << With(FullChunks(20), {{100, 400, -1}}) << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 8592, 4296}}
+        << 1;
+    QTest::newRow("3 full chunks") << FullChunks(3) << std::vector<TCall>{{frEnd, 6144, 3072}} << 1;
     QTest::newRow("last chunk cut short by the end of the file")
-        << With(FullChunks(2), {{512, 2048, 300}}) << std::vector<TCall>{{frEnd, 6144, 2648}};
+        << With(FullChunks(2), {{512, 2048, 300}}) << std::vector<TCall>{{frEnd, 6144, 2648}} << 1;
     QTest::newRow("chunk header with no packed bytes at the end")
-        << With(FullChunks(3), {{512, 2048, 0}}) << std::vector<TCall>{{frEnd, 8192, 3072}};
+        << With(FullChunks(3), {{512, 2048, 0}}) << std::vector<TCall>{{frEnd, 8192, 3072}} << 1;
     QTest::newRow("PackedSize 0 in the middle")
-        << With(FullChunks(2), {{0, 2048, 0}, {512, 2048, -1}}) << std::vector<TCall>{{frEnd, 6144, 2048}};
+        << With(FullChunks(2), {{0, 2048, 0}, {512, 2048, -1}}) << std::vector<TCall>{{frEnd, 6144, 2048}} << 1;
     QTest::newRow("PackedSize 0 completing the length asked")
-        << With(FullChunks(15), {{0, 2048, 0}}) << std::vector<TCall>{{frMore, 32768, 15360}, {frEnd, 0, 0}};
+        << With(FullChunks(15), {{0, 2048, 0}}) << std::vector<TCall>{{frMore, 32768, 15360}, {frEnd, 0, 0}} << 1;
     QTest::newRow("last chunk declaring 2 bytes more than its codes")
-        << With(FullChunks(3), {{100, 402, -1}}) << std::vector<TCall>{{frEnd, 6546, 3272}};
+        << With(FullChunks(3), {{100, 402, -1}}) << std::vector<TCall>{{frEnd, 6546, 3272}} << 1;
     QTest::newRow("last chunk declaring 2 bytes less than its codes")
-        << With(FullChunks(3), {{100, 398, -1}}) << std::vector<TCall>{{frEnd, 6542, 3272}};
+        << With(FullChunks(3), {{100, 398, -1}}) << std::vector<TCall>{{frEnd, 6542, 3272}} << 1;
     QTest::newRow("declared sizes above the length asked")
-        << std::vector<TChunk>(16, TChunk{512, 4096, -1}) << std::vector<TCall>{{frEnd, 32768, 16384}};
+        << std::vector<TChunk>(16, TChunk{512, 4096, -1}) << std::vector<TCall>{{frEnd, 32768, 16384}} << 1;
     QTest::newRow("chunks of 1024 packed bytes")
         << With(std::vector<TChunk>(17, TChunk{1024, -1, -1}), {{100, -1, -1}})
-        << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 4496, 2248}};
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 4496, 2248}} << 1;
     QTest::newRow("chunks of 4096 packed bytes")
         << std::vector<TChunk>(5, TChunk{4096, -1, -1})
-        << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 16384, 8192}};
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 16384, 8192}} << 1;
     QTest::newRow("large chunk cut short by the end of the file")
-        << std::vector<TChunk>{{1024, -1, -1}, {2048, -1, 700}} << std::vector<TCall>{{frEnd, 12288, 3448}};
+        << std::vector<TChunk>{{1024, -1, -1}, {2048, -1, 700}} << std::vector<TCall>{{frEnd, 12288, 3448}} << 1;
     QTest::newRow("large chunk of an odd size ends the data")
-        << std::vector<TChunk>{{1024, -1, -1}, {700, -1, -1}, {512, -1, -1}} << std::vector<TCall>{{frEnd, 6896, 3448}};
-    // Six chunks of 3072 codes: the sixth has room for only 1024 of them.
-    QTest::newRow("more codes than the buffer holds")
-        << std::vector<TChunk>(6, TChunk{1536, -1, -1}) << std::vector<TCall>{{frEnd, 32768, 16384}};
+        << std::vector<TChunk>{{1024, -1, -1}, {700, -1, -1}, {512, -1, -1}} << std::vector<TCall>{{frEnd, 6896, 3448}}
+        << 1;
+    // Six chunks of 3072 codes: the sixth has room for only 1024 of them, and the next
+    // call begins with its other 2048.
+    QTest::newRow("chunk split between calls") << std::vector<TChunk>(6, TChunk{1536, -1, -1})
+                                               << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4096, 2048}} << 1;
+    QTest::newRow("512 then 1024") << With({{512, -1, -1}},
+                                           {{1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1},
+                                            {1024, -1, -1}})
+                                   << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 2048, 1024}} << 1;
+    QTest::newRow("chunk spanning three calls")
+        << std::vector<TChunk>{{1024, -1, -1}, {15872, -1, -1}, {512, -1, -1}}
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 4096, 2048}} << 1;
+    // A split chunk counts 4 bytes per packed byte taken, then the rest of its size.
+    QTest::newRow("split chunk declaring less than its codes")
+        << With(std::vector<TChunk>(5, TChunk{1536, -1, -1}), {{1536, 5000, -1}})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 2952, 2048}} << 1;
+    QTest::newRow("split chunk declaring less than its first part")
+        << With(std::vector<TChunk>(5, TChunk{1536, -1, -1}), {{1536, 1000, -1}})
+        << std::vector<TCall>{{frEnd, 31720, 16384}} << 1;
+    QTest::newRow("split chunk cut short by the end of the file")
+        << With(std::vector<TChunk>(5, TChunk{1536, -1, -1}), {{1536, -1, 1200}})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4096, 1376}} << 1;
+    QTest::newRow("split last chunk of an odd size")
+        << With(FullChunks(15), {{700, -1, -1}, {512, -1, -1}})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 752, 376}} << 1;
+
+    // Two channels: the same gathering, each group of four codes one pair of frames.
+    QTest::newRow("stereo: 32 full chunks")
+        << FullChunks(32) << std::vector<TCall>{{frMore, 32768, 16384}, {frMore, 32768, 16384}, {frEnd, 0, 0}} << 2;
+    QTest::newRow("stereo: chunks of 1024 packed bytes, a short last one")
+        << With(std::vector<TChunk>(9, TChunk{1024, -1, -1}), {{100, -1, -1}})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4496, 2248}} << 2;
+    // 301 bytes: 602 codes, the last group cut short after its left pair, whose right
+    // samples are silence.
+    QTest::newRow("stereo: chunk split between calls")
+        << std::vector<TChunk>(6, TChunk{1536, -1, -1})
+        << std::vector<TCall>{{frMore, 32768, 16384}, {frEnd, 4096, 2048}} << 2;
+    QTest::newRow("stereo: last chunk cut short inside a group")
+        << With(FullChunks(2), {{512, 2048, 301}}) << std::vector<TCall>{{frEnd, 6144, 2652}} << 2;
 }
 
 void TestAudFill::CallSequences()
 {
     QFETCH(std::vector<AudBuilder::TChunk>, Chunks);
     QFETCH(std::vector<TCall>, Calls);
+    QFETCH(int, Channels);
 
     const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks});
-    const QByteArray Whole = QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes));
+    const QByteArray Whole = DecodedIma(Aud.Codes, Channels);
     TAudFile File;
     QVERIFY(File.Open(WriteAud(QStringLiteral("calls.aud"), Aud).toStdString()));
     AudFillSetFile(&File);
+    AudFillSetFormat(Format(TAudCodec::ImaAdpcm, Channels));
 
     qsizetype Offset = 0;
     for (std::size_t Index = 0; Index < Calls.size(); ++Index) {
@@ -174,11 +264,107 @@ void TestAudFill::CallSequences()
     }
 }
 
-void TestAudFill::RestartRepeatsFirstCall()
+void TestAudFill::WestwoodCallSequences_data()
+{
+    QTest::addColumn<std::vector<TWestwoodChunk>>("Chunks");
+    QTest::addColumn<std::vector<TCall>>("Calls"); // Samples unused: every call fills Len
+
+    QTest::newRow("no chunks") << std::vector<TWestwoodChunk>{} << std::vector<TCall>{{frEnd, 0, 0}};
+    QTest::newRow("exactly one buffer") << std::vector<TWestwoodChunk>{{10000}, {6384, true}}
+                                        << std::vector<TCall>{{frMore, 32768, 0}, {frEnd, 0, 0}};
+    QTest::newRow("a chunk larger than two buffers, one-sample chunks")
+        << std::vector<TWestwoodChunk>{{1}, {60000}, {1, true}, {1}, {4999, true}}
+        << std::vector<TCall>{{frMore, 32768, 0}, {frMore, 32768, 0}, {frMore, 32768, 0}, {frEnd, 31700, 0}};
+    QTest::newRow("last chunk cut short by the end of the file")
+        << std::vector<TWestwoodChunk>{{3000}, {20000, false, -1, 700}}
+        << std::vector<TCall>{{frMore, 32768, 0}, {frEnd, 13232, 0}};
+    QTest::newRow("stored chunk cut short")
+        << std::vector<TWestwoodChunk>{{3000}, {2000, true, -1, 5}} << std::vector<TCall>{{frEnd, 10000, 0}};
+    QTest::newRow("chunks declaring more and fewer samples than their codes")
+        << std::vector<TWestwoodChunk>{{3000, false, 3100}, {3000, false, 2990}, {100}}
+        << std::vector<TCall>{{frEnd, 12380, 0}};
+    QTest::newRow("chunks declaring nothing")
+        << std::vector<TWestwoodChunk>{{300, false, 0}, {0, true}, {50}} << std::vector<TCall>{{frEnd, 100, 0}};
+}
+
+void TestAudFill::WestwoodCallSequences()
+{
+    QFETCH(std::vector<TWestwoodChunk>, Chunks);
+    QFETCH(std::vector<TCall>, Calls);
+
+    // The file, and the samples expected from it, chunk by chunk.
+    std::minstd_rand Random(21);
+    std::vector<WestwoodFixture::TChunk> Made;
+    QByteArray Whole;
+    int Present = -1;
+    for (const TWestwoodChunk& Chunk : Chunks) {
+        WestwoodFixture::TChunk One = Chunk.Stored ? WestwoodFixture::StoredChunk(Random, Chunk.OutSize)
+                                                   : WestwoodFixture::CodedChunk(Random, Chunk.OutSize);
+        const bool Stored = One.Packed.size() == (Chunk.Declared < 0 ? Chunk.OutSize : Chunk.Declared);
+        if (Chunk.Declared >= 0)
+            One.OutSize = Chunk.Declared;
+        Present = Chunk.Present;
+        const QByteArray Bytes = Present < 0 ? One.Packed : One.Packed.left(Present);
+        std::vector<std::uint8_t> Narrow(static_cast<std::size_t>(One.OutSize) + 1);
+        const auto* In = reinterpret_cast<const std::uint8_t*>(Bytes.constData());
+        const std::size_t Decoded = Stored ? static_cast<std::size_t>(Bytes.size())
+                                           : WestwoodDecodeCodes(In, static_cast<std::size_t>(Bytes.size()),
+                                                                 Narrow.data(), static_cast<std::size_t>(One.OutSize));
+        if (Stored)
+            std::copy(In, In + Bytes.size(), Narrow.begin());
+        QByteArray Wide(2 * One.OutSize, '\0'); // silence after what the codes give
+        WidenSamples(Narrow.data(), Decoded, Wide.data());
+        Whole += Wide;
+        Made.push_back(One);
+    }
+    const QString Path = FDir.filePath(QStringLiteral("westwood.aud"));
+    QVERIFY(WriteFile(Path, AudBytes({.Flags = 0, .Compression = 1}) + WestwoodFixture::Stream(Made, Present)));
+    TAudFile File;
+    QVERIFY(File.Open(Path.toStdString()));
+    AudFillSetFile(&File);
+    AudFillSetFormat(Format(TAudCodec::WestwoodAdpcm, 1));
+
+    qsizetype Offset = 0;
+    QByteArray First;
+    for (std::size_t Index = 0; Index < Calls.size(); ++Index) {
+        QByteArray Buffer(BufferSize, Untouched);
+        std::int32_t Len = BufferSize;
+        const std::uint8_t Result = AudFill(Buffer.data(), Len, Index == 0);
+        const QString Call = QStringLiteral("call %1: ").arg(Index + 1);
+        QVERIFY2(Result == Calls[Index].Result && Len == Calls[Index].Len,
+                 qPrintable(Call + QStringLiteral("result %1 with Len %2").arg(Result).arg(Len)));
+        QVERIFY2(Buffer.first(Len) == Whole.mid(Offset, Len), qPrintable(Call + QStringLiteral("wrong samples")));
+        QVERIFY2(Buffer.sliced(Len) == QByteArray(BufferSize - Len, Untouched),
+                 qPrintable(Call + QStringLiteral("bytes written beyond Len")));
+        if (Index == 0)
+            First = Buffer;
+        Offset += Len;
+    }
+    QCOMPARE(Offset, Whole.size());
+
+    QByteArray Again(BufferSize, Untouched);
+    std::int32_t Len = BufferSize;
+    AudFill(Again.data(), Len, true);
+    QCOMPARE(Again, First);
+}
+
+void TestAudFill::RestartRepeatsFirstCall_data()
 {
     using AudBuilder::TChunk;
-    std::vector<TChunk> Chunks = AudBuilder::FullChunks(20);
-    Chunks.push_back({100, 400, -1});
+    QTest::addColumn<std::vector<TChunk>>("Chunks");
+    QTest::addColumn<int>("LastLen");
+    QTest::newRow("full chunks") << AudBuilder::FullChunks(20, 100) << 8592;
+    // The first call ends inside the eighth 1024-byte chunk.
+    std::vector<TChunk> Split(11, TChunk{1024, -1, -1});
+    Split.front() = {512, -1, -1};
+    Split.push_back({100, -1, -1});
+    QTest::newRow("a chunk split between the calls") << Split << 10640;
+}
+
+void TestAudFill::RestartRepeatsFirstCall()
+{
+    QFETCH(std::vector<AudBuilder::TChunk>, Chunks);
+    QFETCH(int, LastLen);
     TAudFile File;
     QVERIFY(File.Open(
         WriteAud(QStringLiteral("restart.aud"), AudBuilder::Build({.Chunks = Chunks, .Seed = 7})).toStdString()));
@@ -193,11 +379,13 @@ void TestAudFill::RestartRepeatsFirstCall()
     std::int32_t Len = 0;
     const QByteArray First = Fill(true, Len);
     const QByteArray Second = Fill(false, Len);
-    QCOMPARE(Len, 8592); // the end
+    QCOMPARE(Len, LastLen); // the end
 
     QCOMPARE(Fill(true, Len), First);
     QCOMPARE(Fill(false, Len), Second);
     QCOMPARE(Fill(true, Len), First);
+    QCOMPARE(Fill(true, Len), First);
+    QCOMPARE(Fill(false, Len), Second);
 }
 
 void TestAudFill::ReadFailuresRaise_data()
@@ -254,17 +442,39 @@ void TestAudFill::FailedRestartKeepsDecoderState()
     QCOMPARE(Buffer, Whole.mid(BufferSize, BufferSize));
 }
 
+void TestAudFill::AllocatesNothing_data()
+{
+    QTest::addColumn<int>("Codec");
+    QTest::addColumn<int>("Channels");
+    QTest::newRow("IMA ADPCM, mono") << int(TAudCodec::ImaAdpcm) << 1;
+    QTest::newRow("IMA ADPCM, stereo") << int(TAudCodec::ImaAdpcm) << 2;
+    QTest::newRow("Westwood ADPCM") << int(TAudCodec::WestwoodAdpcm) << 1;
+}
+
 void TestAudFill::AllocatesNothing()
 {
 #ifdef AUD_FILL_NO_COUNTING
     QSKIP("allocations cannot be counted under ThreadSanitizer");
 #endif
+    QFETCH(int, Codec);
+    QFETCH(int, Channels);
     using AudBuilder::TChunk;
     std::vector<TChunk> Chunks(20, TChunk{1024, -1, -1});
     Chunks.push_back({512, 2048, 100});
+    QByteArray Bytes = QByteArray::fromStdString(AudBuilder::Build({.Chunks = Chunks}).Bytes);
+    if (Codec == int(TAudCodec::WestwoodAdpcm)) {
+        // 40000 samples: the same three calls.
+        std::minstd_rand Random(4);
+        Bytes = AudBytes({.Flags = 0, .Compression = 1})
+            + WestwoodFixture::Stream(
+                    {WestwoodFixture::CodedChunk(Random, 30000), WestwoodFixture::StoredChunk(Random, 10000)});
+    }
+    const QString Path = FDir.filePath(QStringLiteral("alloc.aud"));
+    QVERIFY(WriteFile(Path, Bytes));
     TAudFile File;
-    QVERIFY(File.Open(WriteAud(QStringLiteral("alloc.aud"), AudBuilder::Build({.Chunks = Chunks})).toStdString()));
+    QVERIFY(File.Open(Path.toStdString()));
     AudFillSetFile(&File);
+    AudFillSetFormat(Format(static_cast<TAudCodec>(Codec), Channels));
     QByteArray Buffer(BufferSize, '\0');
 
     int Calls = 0;

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include "aud/AudFile.h"
+#include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
 
 #include <QTemporaryDir>
@@ -16,9 +17,12 @@ private Q_SLOTS:
     void UnpacksHeaderFields();
     // Chunk header fields are little-endian and the spare bytes are kept as they stand.
     void UnpacksChunkHeader();
-    // A file is taken when its compression is 99 or its flags are 2, whatever else.
+    // A file is taken when its compression is 99 or 1 or its flags are 2, whatever else.
     void AcceptsByCompressionOrFlags_data();
     void AcceptsByCompressionOrFlags();
+    // The header decides the codec, the channels and the rate it plays at.
+    void FormatFromHeader_data();
+    void FormatFromHeader();
     // Fewer than 12 bytes is no header and leaves the caller's header as it was; 12
     // bytes are enough, and the header is read from the start wherever the file was.
     void ReadsHeaderOnlyWhenComplete_data();
@@ -78,8 +82,10 @@ void TestAudHeader::AcceptsByCompressionOrFlags_data()
     QTest::newRow("compression 99 with flags 3") << 3 << 99 << true;
     QTest::newRow("compression 99 with flags 0") << 0 << 99 << true;
     QTest::newRow("flags 2 with compression 1") << 2 << 1 << true;
-    QTest::newRow("flags 0, compression 1") << 0 << 1 << false;
+    QTest::newRow("flags 0, compression 1") << 0 << 1 << true;
     QTest::newRow("flags 1, compression 98") << 1 << 98 << false;
+    QTest::newRow("flags 0, compression 0") << 0 << 0 << false;
+    QTest::newRow("flags 3, compression 2") << 3 << 2 << false;
 }
 
 void TestAudHeader::AcceptsByCompressionOrFlags()
@@ -94,6 +100,48 @@ void TestAudHeader::AcceptsByCompressionOrFlags()
     Header.DataSize = -5;
     Header.OutputSize = 0;
     QTEST(IsAudHeaderAccepted(Header), "Accepted");
+}
+
+void TestAudHeader::FormatFromHeader_data()
+{
+    QTest::addColumn<int>("Flags");
+    QTest::addColumn<int>("Compression");
+    QTest::addColumn<int>("Frequency");
+    QTest::addColumn<bool>("Westwood");
+    QTest::addColumn<int>("Channels");
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("FileByteRate");
+
+    QTest::newRow("game file: IMA, mono, 22050 Hz") << 2 << 99 << 22050 << false << 1 << 22050 << 44100;
+    QTest::newRow("FFmpeg stereo: flags 3") << 3 << 99 << 44100 << false << 2 << 44100 << 176400;
+    QTest::newRow("flags 1 is stereo too") << 1 << 99 << 11025 << false << 2 << 11025 << 44100;
+    QTest::newRow("compression 99, flags 0: mono") << 0 << 99 << 11025 << false << 1 << 11025 << 22050;
+    QTest::newRow("flags 2 with compression 1: IMA") << 2 << 1 << 22050 << false << 1 << 22050 << 44100;
+    QTest::newRow("Westwood ADPCM: 8-bit mono") << 0 << 1 << 22050 << true << 1 << 22050 << 22050;
+    QTest::newRow("Westwood ADPCM ignores the stereo bit") << 1 << 1 << 11025 << true << 1 << 11025 << 11025;
+    QTest::newRow("rate 0 plays at 22050 Hz") << 2 << 99 << 0 << false << 1 << 22050 << 44100;
+    QTest::newRow("rate 999 plays at 22050 Hz") << 3 << 99 << 999 << false << 2 << 22050 << 88200;
+    QTest::newRow("rate 1000 is played") << 2 << 99 << 1000 << false << 1 << 1000 << 2000;
+    QTest::newRow("rate 65535 is played") << 0 << 1 << 65535 << true << 1 << 65535 << 65535;
+}
+
+void TestAudHeader::FormatFromHeader()
+{
+    QFETCH(int, Flags);
+    QFETCH(int, Compression);
+    QFETCH(int, Frequency);
+    AudHeader Header;
+    Header.Flags = static_cast<std::uint8_t>(Flags);
+    Header.Compression = static_cast<std::uint8_t>(Compression);
+    Header.Frequency = static_cast<std::uint16_t>(Frequency);
+    QVERIFY(IsAudHeaderAccepted(Header));
+
+    const TAudFormat Format = AudFormatOf(Header);
+    QTEST(Format.Codec == TAudCodec::WestwoodAdpcm, "Westwood");
+    QTEST(Format.Channels, "Channels");
+    QTEST(Format.SampleRate, "Rate");
+    QTEST(Format.FileByteRate(), "FileByteRate");
+    QCOMPARE(Format.OutputByteRate(), Format.SampleRate * Format.Channels * 2);
 }
 
 void TestAudHeader::ReadsHeaderOnlyWhenComplete_data()

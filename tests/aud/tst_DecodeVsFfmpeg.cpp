@@ -1,10 +1,14 @@
 // Our decoding against FFmpeg's, an independent decoder of the same files. FFmpeg
 // computes each difference as ((2m+1)*step)>>3, which can be one larger than ours, so
 // the samples drift apart slowly; the change from one sample to the next, however,
-// differs by at most 1 wherever neither decoder clamps.
+// differs by at most 1 wherever neither decoder clamps. Westwood ADPCM has no such
+// rounding: there both decoders must agree sample for sample.
 
+#include "AudBuilder.h"
 #include "PcmSamples.h"
 #include "ProgramRun.h"
+#include "TestFiles.h"
+#include "WestwoodFixture.h"
 
 #include "aud/AudFile.h"
 #include "aud/AudHeader.h"
@@ -25,22 +29,50 @@ bool AtLimit(std::int16_t Sample) { return Sample == -32768 || Sample == 32767; 
 
 QString RealFilesDir() { return QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld"); }
 
+// The packed bytes of all chunks of an AUD file, in stream order.
+std::string PackedBytes(const QByteArray& Aud)
+{
+    std::string Packed;
+    qsizetype Position = 12;
+    while (Position + 8 <= Aud.size()) {
+        const auto Size = static_cast<qsizetype>(static_cast<std::uint8_t>(Aud[Position])
+                                                 | static_cast<std::uint8_t>(Aud[Position + 1]) << 8);
+        Packed += Aud.mid(Position + 8, Size).toStdString();
+        Position += 8 + Size;
+    }
+    return Packed;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<int>)
 
 class TestDecodeVsFfmpeg : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
-    // A file FFmpeg made decodes completely and follows FFmpeg's own decoding.
+    // Files FFmpeg made, at several rates, mono and stereo, decode completely and follow
+    // FFmpeg's own decoding.
+    void FfmpegMadeFile_data();
     void FfmpegMadeFile();
+    // Westwood ADPCM files of random chunks of every kind decode exactly as FFmpeg
+    // decodes them, widened to 16 bits.
+    void WestwoodAdpcm_data();
+    void WestwoodAdpcm();
     // Real game files decode completely and follow FFmpeg's decoding.
     void RealGameFiles_data();
     void RealGameFiles();
+    // A real code stream cut into chunks of other sizes plays whole whenever every chunk
+    // but the last carries a multiple of 512 packed bytes, in any mix: exactly the stream
+    // decoded in one piece, and as FFmpeg decodes the same file, to the sample count.
+    void ChunkMixes_data();
+    void ChunkMixes();
 
 private:
     QByteArray FfmpegDecoding(const QStringList& Paths);
-    void CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut);
+    QString MakeFfmpegAud(int Rate, int Channels);
+    void CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut, int Channels = 1);
 
     QTemporaryDir FDir;
     QString FFfmpeg;
@@ -82,7 +114,7 @@ QByteArray TestDecodeVsFfmpeg::FfmpegDecoding(const QStringList& Paths)
     return FRealDecoded.value(Paths.first());
 }
 
-void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut)
+void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut, int Channels)
 {
     TAudFile File;
     QVERIFY(File.Open(Path.toStdString()));
@@ -96,16 +128,18 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
     const std::vector<std::int16_t> Mine = PcmSamples(Ours.Out);
     const std::vector<std::int16_t> Other = PcmSamples(FfmpegOut);
     QCOMPARE(qsizetype(Mine.size()), qsizetype(Header.OutputSize / 2));
-    // FFmpeg decodes every code of the last chunk, which may be one sample more or
-    // less than the chunk declares.
-    QVERIFY2(qAbs(qsizetype(Mine.size()) - qsizetype(Other.size())) <= 1,
+    // FFmpeg decodes every code of the last chunk, which may be one sample (per
+    // channel) more or less than the chunk declares.
+    QVERIFY2(qAbs(qsizetype(Mine.size()) - qsizetype(Other.size())) <= Channels,
              qPrintable(QStringLiteral("%1 samples here, %2 from FFmpeg").arg(Mine.size()).arg(Other.size())));
 
     const std::size_t Common = std::min(Mine.size(), Other.size());
     std::size_t Compared = 0;
-    std::int16_t MinePrevious = 0;
-    std::int16_t OtherPrevious = 0;
+    const auto Stride = static_cast<std::size_t>(Channels);
     for (std::size_t I = 0; I < Common; ++I) {
+        // Each sample is compared with the one before it in its own channel.
+        const std::int16_t MinePrevious = I >= Stride ? Mine[I - Stride] : 0;
+        const std::int16_t OtherPrevious = I >= Stride ? Other[I - Stride] : 0;
         if (!AtLimit(Mine[I]) && !AtLimit(Other[I])) {
             const int Change = Mine[I] - MinePrevious;
             const int OtherChange = Other[I] - OtherPrevious;
@@ -114,30 +148,103 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
                     QStringLiteral("sample %1: change %2 here, %3 in FFmpeg").arg(I).arg(Change).arg(OtherChange)));
             ++Compared;
         }
-        MinePrevious = Mine[I];
-        OtherPrevious = Other[I];
     }
     // Almost every sample is compared; a file that clamps throughout would prove nothing.
     QVERIFY(Common > 0);
     QVERIFY(Compared * 10 >= Common * 9);
 }
 
+void TestDecodeVsFfmpeg::FfmpegMadeFile_data()
+{
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("Channels");
+    QTest::newRow("22050 Hz mono") << 22050 << 1;
+    QTest::newRow("11025 Hz mono") << 11025 << 1;
+    QTest::newRow("44100 Hz mono") << 44100 << 1;
+    QTest::newRow("11025 Hz stereo") << 11025 << 2;
+    QTest::newRow("44100 Hz stereo") << 44100 << 2;
+}
+
 void TestDecodeVsFfmpeg::FfmpegMadeFile()
 {
-    // Eight seconds at 22050 Hz: a rising sweep, a loud low tone that reaches the limits,
-    // noise bursts and silence, so that the step index wanders over its whole range.
-    const QString Signal
-        = QStringLiteral("aevalsrc=exprs='if(lt(t,3), 0.7*sin(2*PI*(100+700*t)*t),"
-                         " if(lt(t,5), 1.2*sin(2*PI*60*t), if(lt(t,7), 0.5*(random(0)-0.5)*gt(mod(t,0.5),0.25), 0)))'"
-                         ":s=22050:d=8");
-    const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made.aud"));
+    QFETCH(int, Rate);
+    QFETCH(int, Channels);
+    const QString Path = MakeFfmpegAud(Rate, Channels);
+    QVERIFY(!Path.isEmpty());
+    CompareWithFfmpeg(Path, FfmpegDecoding({Path}), Channels);
+}
+
+// An AUD file FFmpeg made; empty if FFmpeg failed.
+QString TestDecodeVsFfmpeg::MakeFfmpegAud(int Rate, int Channels)
+{
+    // Eight seconds: a rising sweep, a loud low tone that reaches the limits, noise
+    // bursts and silence, so that the step index wanders over its whole range. The
+    // right channel hears the same a little later and softer, so that a decoder that
+    // mixed the channels up would drift from FFmpeg's at once.
+    const QString Left
+        = QStringLiteral("if(lt(t,3), 0.7*sin(2*PI*(100+700*t)*t),"
+                         " if(lt(t,5), 1.2*sin(2*PI*60*t), if(lt(t,7), 0.5*(random(0)-0.5)*gt(mod(t,0.5),0.25), 0)))");
+    QString Right = Left;
+    Right.replace(QStringLiteral("(t"), QStringLiteral("(0.6*t")).prepend(QStringLiteral("0.6*"));
+    const QString Exprs = Channels == 2 ? Left + QStringLiteral("|") + Right : Left;
+    const QString Signal = QStringLiteral("aevalsrc=exprs='%1':s=%2:d=8").arg(Exprs).arg(Rate);
+    const QString Path = FDir.filePath(QStringLiteral("ffmpeg-made-%1-%2.aud").arg(Rate).arg(Channels));
     const TProgramRun Make = RunProgram(
         FFfmpeg,
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"), Signal, QStringLiteral("-ac"), QStringLiteral("1"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), Signal, QStringLiteral("-ac"), QString::number(Channels),
          QStringLiteral("-c:a"), QStringLiteral("adpcm_ima_ws"), QStringLiteral("-f"), QStringLiteral("wsaud"), Path});
-    QVERIFY2(Make.Finished && Make.ExitCode == 0, Make.Err.constData());
-    CompareWithFfmpeg(Path, FfmpegDecoding({Path}));
+    if (!Make.Finished || Make.ExitCode != 0) {
+        qWarning("ffmpeg failed: %s", Make.Err.constData());
+        return {};
+    }
+    return Path;
+}
+
+void TestDecodeVsFfmpeg::WestwoodAdpcm_data()
+{
+    QTest::addColumn<unsigned>("Seed");
+    QTest::addColumn<int>("ChunkCount");
+    QTest::addColumn<int>("MaxOut");
+    QTest::newRow("many short chunks") << 1u << 400 << 40;
+    QTest::newRow("chunks of up to 4000 samples") << 2u << 200 << 4000;
+    QTest::newRow("chunks larger than a player buffer") << 3u << 12 << 60000;
+}
+
+void TestDecodeVsFfmpeg::WestwoodAdpcm()
+{
+    QFETCH(unsigned, Seed);
+    QFETCH(int, ChunkCount);
+    QFETCH(int, MaxOut);
+    const std::vector<WestwoodFixture::TChunk> Chunks = WestwoodFixture::RandomChunks(Seed, ChunkCount, MaxOut);
+    const QByteArray Stream = WestwoodFixture::Stream(Chunks);
+    const int OutputSize = WestwoodFixture::OutputSize(Chunks);
+    QByteArray Header(12, '\0');
+    const std::uint32_t Fields[]
+        = {22050, static_cast<std::uint32_t>(Stream.size()), static_cast<std::uint32_t>(OutputSize)};
+    Header[0] = static_cast<char>(Fields[0] & 0xFF);
+    Header[1] = static_cast<char>(Fields[0] >> 8);
+    for (int Field = 1; Field < 3; ++Field)
+        for (int Byte = 0; Byte < 4; ++Byte)
+            Header[2 + 4 * (Field - 1) + Byte] = static_cast<char>(Fields[Field] >> (8 * Byte));
+    Header[10] = 0; // flags: 8-bit mono
+    Header[11] = 1; // Westwood ADPCM
+    const QString Path = FDir.filePath(QStringLiteral("westwood-%1.aud").arg(Seed));
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::WriteOnly) && File.write(Header + Stream) == Header.size() + Stream.size());
+    File.close();
+
+    const TProgramRun Ours = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
+    const QByteArray Theirs = FfmpegDecoding({Path});
+    QCOMPARE(Ours.Out.size(), 2 * OutputSize);
+    QCOMPARE(Theirs.size(), 2 * OutputSize);
+    if (Ours.Out != Theirs) {
+        qsizetype First = 0;
+        while (Ours.Out[First] == Theirs[First])
+            ++First;
+        QFAIL(qPrintable(QStringLiteral("first difference at sample %1").arg(First / 2)));
+    }
 }
 
 void TestDecodeVsFfmpeg::RealGameFiles_data()
@@ -156,6 +263,53 @@ void TestDecodeVsFfmpeg::RealGameFiles()
     if (Path.isEmpty())
         QSKIP("the real game files are not present");
     CompareWithFfmpeg(Path, FRealDecoded.value(Path));
+}
+
+void TestDecodeVsFfmpeg::ChunkMixes_data()
+{
+    // The chunks' packed sizes: Leading first, then Repeated until the stream runs out;
+    // the last chunk carries what is left.
+    QTest::addColumn<QList<int>>("Leading");
+    QTest::addColumn<int>("Repeated");
+    QTest::newRow("512") << QList<int>{} << 512;
+    QTest::newRow("1024") << QList<int>{} << 1024;
+    QTest::newRow("1536") << QList<int>{} << 1536;
+    QTest::newRow("3072") << QList<int>{} << 3072;
+    QTest::newRow("4096") << QList<int>{} << 4096;
+    QTest::newRow("512 then 1024") << QList<int>{512} << 1024;
+    QTest::newRow("1024 then 512") << QList<int>{1024} << 512;
+    QTest::newRow("mixed multiples of 512") << QList<int>{512, 2560, 1536, 512, 7680, 1024} << 3584;
+}
+
+void TestDecodeVsFfmpeg::ChunkMixes()
+{
+    QFETCH(QList<int>, Leading);
+    QFETCH(int, Repeated);
+    const QString Made = MakeFfmpegAud(22050, 1);
+    QVERIFY(!Made.isEmpty());
+    QFile MadeFile(Made);
+    QVERIFY(MadeFile.open(QIODevice::ReadOnly));
+    const std::string Packed = PackedBytes(MadeFile.readAll());
+    QVERIFY(Packed.size() > 80000);
+
+    std::vector<AudBuilder::TChunk> Chunks;
+    for (std::size_t Taken = 0; Taken < Packed.size();) {
+        const int Wanted = Chunks.size() < std::size_t(Leading.size()) ? Leading[qsizetype(Chunks.size())] : Repeated;
+        const int Size = static_cast<int>(std::min<std::size_t>(Wanted, Packed.size() - Taken));
+        Chunks.push_back({Size, -1, -1});
+        Taken += std::size_t(Size);
+    }
+    const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = Chunks, .Packed = Packed});
+    QCOMPARE(Aud.Codes.size(), 2 * Packed.size());
+    const QString Path = FDir.filePath(QStringLiteral("mix.aud"));
+    QVERIFY(WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)));
+
+    const TProgramRun Ours = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    QVERIFY2(Ours.Finished && Ours.ExitCode == 0, Ours.Err.constData());
+    const QByteArray Theirs = FfmpegDecoding({Path});
+    QCOMPARE(Ours.Out.size(), Theirs.size());
+    QVERIFY(Ours.Out == QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes)));
+    CompareWithFfmpeg(Path, Theirs);
 }
 
 QTEST_GUILESS_MAIN(TestDecodeVsFfmpeg)

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void init()
     {
         Sim = std::make_shared<TSimWaveBackend>();
+        Sim->SetRecording(true);
         InstallWaveBackend(Sim);
         Player = std::make_unique<TPlayer>();
         Notes.Clear();
@@ -165,6 +166,27 @@ private Q_SLOTS:
             << QByteArray("2048");
         QTest::newRow("negative length plays nothing")
             << QByteArray("E-") << 4 << 2048 << 1 << QByteArray("0 0 0!") << QByteArray("T") << QByteArray("0");
+    }
+
+    // The simulated device keeps a copy of the buffers only once a test asks for it, so
+    // a long repeat holds no more memory than a short one.
+    void simRecordsOnlyWhenAsked()
+    {
+        Sim = std::make_shared<TSimWaveBackend>(); // as SONOREL_AUDIO=sim makes it
+        InstallWaveBackend(Sim);
+        Configure("M E100", 2, 2048);
+        QVERIFY(Player->Play(500));
+        QVERIFY(Notes.WaitFinished(1));
+        Sim->WaitIdle();
+        QCOMPARE(Sim->Counts().Writes, 1000);
+        QVERIFY(Sim->Writes().empty());
+
+        Sim->SetRecording(true);
+        Notes.Clear();
+        QVERIFY(Player->Play(2));
+        QVERIFY(Notes.WaitFinished(1));
+        Sim->WaitIdle();
+        QCOMPARE(Q(Lengths(Sim->Writes())), QByteArray("2048 100 2048 100"));
     }
 
     // A playback that ends by itself: exact notifications, restarts, the bytes written per

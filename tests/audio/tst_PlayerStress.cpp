@@ -123,6 +123,7 @@ private Q_SLOTS:
         if (const char* Text = std::getenv("SONOREL_STRESS_STEPS"))
             Steps = std::atoi(Text);
         auto Sim = std::make_shared<TSimWaveBackend>();
+        Sim->SetRecording(true); // checked and taken every few steps
         InstallWaveBackend(Sim);
         FillNumber = 0;
         TWriteChecker Checker;

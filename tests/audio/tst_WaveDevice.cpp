@@ -47,6 +47,7 @@ class TestWaveDevice : public QObject {
             return true;
         }
         Sim = std::make_shared<TSimWaveBackend>();
+        Sim->SetRecording(true);
         InstallWaveBackend(Sim);
         return true;
     }

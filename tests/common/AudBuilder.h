@@ -45,6 +45,9 @@ struct TLayout {
     std::uint8_t Compression = 99;
     std::vector<TChunk> Chunks = {};
     unsigned Seed = 1; // picks the pattern of the packed bytes
+    // Packed bytes to use, in order, before the pattern: a real code stream cut into
+    // chunks of other sizes.
+    std::string Packed = {};
 };
 
 // A file's bytes, and the codes its packed bytes carry in stream order.
@@ -73,7 +76,9 @@ inline TAud Build(const TLayout& Layout)
         PutLittleEndian(Data, 0x0000DEAFu, 4);
         Output += static_cast<std::uint32_t>(Unpacked);
         for (int I = 0; I < Present; ++I) {
-            const auto Byte = static_cast<std::uint8_t>(Random() & 0xFF);
+            const std::size_t Next = Result.Codes.size() / 2;
+            const auto Byte = Next < Layout.Packed.size() ? static_cast<std::uint8_t>(Layout.Packed[Next])
+                                                          : static_cast<std::uint8_t>(Random() & 0xFF);
             Data.push_back(static_cast<char>(Byte));
             Result.Codes.push_back(Byte & 0x0F);
             Result.Codes.push_back(Byte >> 4);

@@ -44,13 +44,20 @@ bool TPulseServer::Start(bool Private)
     return true;
 }
 
-bool TPulseServer::UseExactSink()
+bool TPulseServer::UseExactSink(int Rate, int Channels)
 {
+    if (!FExactModule.isEmpty()) {
+        QProcess unload;
+        unload.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), FExactModule});
+        unload.waitForFinished(5000);
+        FExactModule.clear();
+    }
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"),
                 {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                 QStringLiteral("sink_name=sonorel_exact_sink"), QStringLiteral("rate=22050"),
-                 QStringLiteral("channels=1"), QStringLiteral("format=s16le"), QStringLiteral("norewinds=1")});
+                 QStringLiteral("sink_name=sonorel_exact_sink"), QStringLiteral("rate=%1").arg(Rate),
+                 QStringLiteral("channels=%1").arg(Channels), QStringLiteral("format=s16le"),
+                 QStringLiteral("norewinds=1")});
     if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) {
         FError = QStringLiteral("could not load a null sink: ") + QString::fromUtf8(pactl.readAllStandardError());
         return false;
@@ -90,7 +97,7 @@ TSinkRecorder::~TSinkRecorder()
     }
 }
 
-bool TSinkRecorder::Start(const QString& Source)
+bool TSinkRecorder::Start(const QString& Source, int Rate, int Channels)
 {
     QString source = Source;
     if (source.isEmpty()) {
@@ -101,7 +108,8 @@ bool TSinkRecorder::Start(const QString& Source)
     FParec.setStandardOutputFile(FFile);
     FParec.start(QStringLiteral("parec"),
                  {QStringLiteral("-d"), source, QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                  QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+                  QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--channels=%1").arg(Channels),
+                  QStringLiteral("--latency-msec=20")});
     if (!FParec.waitForStarted(5000))
         return false;
     return WaitForMore(1);

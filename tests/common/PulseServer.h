@@ -11,8 +11,9 @@
 // The sink the tests record must not rewind: PulseAudio's null sink rewinds when a stream
 // starts or resumes, and its monitor then loses the first milliseconds of the sound,
 // although they were played. UseExactSink() loads a null sink of its own that never
-// rewinds (22050 Hz mono s16le) and makes it the default sink of this process and its
-// children through PULSE_SINK; Stop() unloads it.
+// rewinds (s16le, by default 22050 Hz mono; another rate or channel count replaces the
+// sink loaded before) and makes it the default sink of this process and its children
+// through PULSE_SINK; Stop() unloads it.
 //
 // TSinkRecorder records what reaches the sink (PULSE_SINK's, else "sonorel_sink"), through parec on the sink's monitor,
 // into a temporary file, and hands the bytes over at Stop(). The null sink's monitor delivers silence while nothing
@@ -47,7 +48,7 @@ public:
     // Private: always start a server of its own (for tests that stop it on purpose).
     bool Start(bool Private = false);
     // Loads a null sink that never rewinds and points PULSE_SINK at it.
-    bool UseExactSink();
+    bool UseExactSink(int Rate = 22050, int Channels = 1);
     void Stop();
 
     QString Address() const { return FAddress; }
@@ -70,7 +71,8 @@ public:
     TSinkRecorder& operator=(const TSinkRecorder&) = delete;
 
     // Starts parec on Source and returns once the first bytes have arrived.
-    bool Start(const QString& Source = {});
+    // Rate and Channels: the format recorded, that of the sink to record it unchanged.
+    bool Start(const QString& Source = {}, int Rate = 22050, int Channels = 1);
     // Bytes recorded so far.
     qint64 Size() const;
     // Waits until Bytes more than now have been recorded (false after 10 s without).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks Sonorel's installation as a desktop application: the menu entry passes
 # desktop-file-validate, and `cmake --install` into a scratch prefix puts every file in
-# place, with the *.aud file type known to the MIME database built from it.
+# place, with the *.aud file type known to the MIME database built from it, both manual
+# pages rendering with man, and the AppStream metainfo passing appstreamcli.
 #   install-test.sh SOURCE_DIR BINARY_DIR WITH_PROGRAM(ON|OFF)
 set -euo pipefail
 source_dir=$1
@@ -22,8 +23,11 @@ expected=(
   share/icons/hicolor/scalable/apps/sonorel.svg
   share/icons/hicolor/32x32/apps/sonorel.png
   share/icons/hicolor/16x16/apps/sonorel.png
+  share/metainfo/org.example.sonorel.metainfo.xml
+  share/man/man1/sonorel-decode.1
+  bin/sonorel-decode
 )
-[ "$with_program" = ON ] && expected+=(bin/sonorel)
+[ "$with_program" = ON ] && expected+=(bin/sonorel share/man/man1/sonorel.1)
 for file in "${expected[@]}"; do
   [ -s "$prefix/$file" ] || fail "$file missing from the installation"
   echo "installed: $file"
@@ -43,4 +47,33 @@ update-mime-database "$prefix/share/mime" >"$prefix/update-mime.log" 2>&1 \
 globs=$prefix/share/mime/globs2
 grep -qE '^[0-9]+:audio/x-westwood-aud:\*\.aud$' "$globs" || fail "*.aud (any case) not in $globs"
 grep -q 'audio/x-westwood-aud' "$prefix/share/mime/types" || fail "type not registered"
+# The manual pages as man shows them: rendered without a complaint, each with its
+# sections. (groff warns on stderr about any markup it does not understand.)
+pages=(sonorel-decode)
+[ "$with_program" = ON ] && pages+=(sonorel)
+for page in "${pages[@]}"; do
+  file=$prefix/share/man/man1/$page.1
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$file" >"$prefix/$page.txt" 2>"$prefix/$page.err" \
+    || fail "man -l $page.1 failed"
+  [ ! -s "$prefix/$page.err" ] || { cat "$prefix/$page.err" >&2; fail "man -l $page.1 complained"; }
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS"; do
+    grep -q "^$section" "$prefix/$page.txt" || fail "$page.1 has no $section section"
+  done
+  echo "rendered: $page.1"
+done
+if [ "$with_program" = ON ]; then
+  for text in '--help' '--version' 'Sonorel.ini' 'current folder' 'org.mpris.MediaPlayer2.sonorel'; do
+    grep -qF -- "$text" "$prefix/sonorel.txt" || fail "sonorel.1 does not mention $text"
+  done
+fi
+
+# What software centres read: valid, and pointing at the installed menu entry and type.
+if command -v appstreamcli >/dev/null; then
+  metainfo=$prefix/share/metainfo/org.example.sonorel.metainfo.xml
+  appstreamcli validate --no-net "$metainfo" || fail "metainfo does not validate"
+  grep -q '<launchable type="desktop-id">sonorel.desktop</launchable>' "$metainfo" || fail "no launchable"
+  grep -q '<mediatype>audio/x-westwood-aud</mediatype>' "$metainfo" || fail "type not provided"
+else
+  fail "appstreamcli missing (package appstream)"
+fi
 echo "install test passed"

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -93,7 +94,7 @@ private Q_SLOTS:
         TAboutBox Box;
         QCOMPARE(Box.windowTitle(), QStringLiteral("About..."));
         QCOMPARE(Box.Label7->text(), QStringLiteral("Sonorel"));
-        QCOMPARE(Box.Label9->text(), QStringLiteral("Version 1.0 for Windows 95/98/NT"));
+        QCOMPARE(Box.Label9->text(), QStringLiteral("Version 1.0 for Linux"));
         QCOMPARE(Box.Label4->text(), QStringLiteral("eMail:"));
         QCOMPARE(Box.Label5->text(), QStringLiteral("WWW:"));
         QCOMPARE(Box.OKBtn->text(), QStringLiteral("Ok"));
@@ -383,6 +384,75 @@ private Q_SLOTS:
         QCOMPARE(OKEnabledWhenClicked, ByOK);
         QCOMPARE(Steps, ByOK ? 400 : 200);
         QVERIFY(!Box.isVisible());
+    }
+
+    void linksByKeyboard_data()
+    {
+        QTest::addColumn<int>("Tabs"); // from OK, which has the focus at the start
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<QString>("ExpectedUrl");
+        const QString Mail = QStringLiteral("mailto:") + TAboutBox::AuthorEMail();
+        QTest::newRow("author, Return") << 1 << int(Qt::Key_Return) << Mail;
+        QTest::newRow("web page, Enter") << 2 << int(Qt::Key_Enter) << TAboutBox::WebPage();
+        QTest::newRow("web page, Space") << 2 << int(Qt::Key_Space) << TAboutBox::WebPage();
+        QTest::newRow("round to OK, Return closes") << 3 << int(Qt::Key_Return) << QString();
+    }
+
+    // Tab goes from OK to the author's link, the web page's link and back to OK; Enter
+    // on a link opens it and leaves the box open.
+    void linksByKeyboard()
+    {
+        QFETCH(int, Tabs);
+        QFETCH(int, Key);
+        QFETCH(QString, ExpectedUrl);
+        TAboutBox Box;
+        Box.show();
+        Box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Box));
+        QCOMPARE(QApplication::focusWidget(), Box.OKBtn);
+        QWidget* const Order[] = {Box.OKBtn, Box.Label2, Box.Label6, Box.OKBtn};
+        for (int Tab = 1; Tab <= Tabs; ++Tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Order[Tab]);
+        }
+        if (ExpectedUrl.isEmpty()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(Key));
+            QCOMPARE(Box.result(), int(QDialog::Accepted));
+            QVERIFY(!Box.isVisible());
+            QVERIFY(Recorder.Opened.isEmpty());
+            return;
+        }
+        // The focused link is outlined.
+        auto* Link = static_cast<QLabel*>(QApplication::focusWidget());
+        const QImage Focused = Link->grab().toImage();
+        Link->clearFocus();
+        QVERIFY(Link->grab().toImage() != Focused);
+        Link->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Key));
+        QCOMPARE(Recorder.Opened, QList<QUrl>{QUrl(ExpectedUrl)});
+        QVERIFY(Box.isVisible());
+    }
+
+    // The 200 steps are paced to about a second in all, with the events handled all
+    // through it: a 20 ms timer keeps firing while the window shakes.
+    void shakeLastsAboutASecond()
+    {
+        TAboutBox Box;
+        Box.show();
+        Box.move(300, 300);
+        Box.SetShakeScreen([] { return QRect(0, 0, 1024, 768); });
+        int Ticks = 0;
+        QTimer Ticker;
+        Ticker.setInterval(20);
+        connect(&Ticker, &QTimer::timeout, &Ticker, [&Ticks] { ++Ticks; });
+        Ticker.start();
+        QElapsedTimer Clock;
+        Clock.start();
+        Box.Image2Click();
+        const qint64 Elapsed = Clock.elapsed();
+        QVERIFY2(Elapsed >= 800 && Elapsed <= 2500, qPrintable(QStringLiteral("%1 ms").arg(Elapsed)));
+        QVERIFY2(Ticks >= 20, qPrintable(QStringLiteral("%1 ticks").arg(Ticks)));
+        QCOMPARE(Box.pos(), QPoint(300, 300));
     }
 
     // Enter presses the default OK button, which closes the box with Accepted.

@@ -1,0 +1,20 @@
+#pragma once
+
+// The options file's text, edited line by line. Only the values of the general section
+// (the keys before any section header and those under "[General]", as QSettings' INI
+// format has them) are looked at or changed; every other line, also one that cannot be
+// parsed, is kept as it is.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The text of the value Name in the general section, with surrounding blanks, a trailing
+// ";" comment and enclosing double quotes taken off; the last one when Name occurs more
+// than once; nothing when it is missing.
+std::optional<QByteArray> IniValue(const QByteArray& Text, const QString& Name);
+
+// Text with every general-section line of Name set to "Name=Value", or such a line added
+// to the first "[General]" section (or a new one at the top) when there is none.
+QByteArray WithIniValue(const QByteArray& Text, const QString& Name, const QByteArray& Value);

@@ -1,0 +1,48 @@
+#include "app/MprisAdaptors.h"
+
+#include "app/MprisService.h"
+
+TMprisRootAdaptor::TMprisRootAdaptor(TMprisService* Service)
+    : QDBusAbstractAdaptor(Service)
+    , FService(Service)
+{
+}
+
+QString TMprisRootAdaptor::Identity() const { return QStringLiteral("Sonorel"); }
+
+// The menu entry sonorel.desktop, without its suffix.
+QString TMprisRootAdaptor::DesktopEntry() const { return QStringLiteral("sonorel"); }
+
+QStringList TMprisRootAdaptor::SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+
+QStringList TMprisRootAdaptor::SupportedMimeTypes() const { return {QStringLiteral("audio/x-westwood-aud")}; }
+
+void TMprisRootAdaptor::Raise() { FService->Raise(); }
+
+void TMprisRootAdaptor::Quit() { FService->Quit(); }
+
+TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService* Service)
+    : QDBusAbstractAdaptor(Service)
+    , FService(Service)
+{
+}
+
+QString TMprisPlayerAdaptor::PlaybackStatus() const { return FService->PlaybackStatus(); }
+
+QString TMprisPlayerAdaptor::LoopStatus() const { return FService->LoopStatus(); }
+
+void TMprisPlayerAdaptor::SetLoopStatus(const QString& Status) { FService->SetLoopStatus(Status); }
+
+QVariantMap TMprisPlayerAdaptor::Metadata() const { return FService->Metadata(); }
+
+qlonglong TMprisPlayerAdaptor::Position() const { return FService->Position(); }
+
+void TMprisPlayerAdaptor::Pause() { FService->Pause(); }
+
+void TMprisPlayerAdaptor::PlayPause() { FService->PlayPause(); }
+
+void TMprisPlayerAdaptor::Stop() { FService->Stop(); }
+
+void TMprisPlayerAdaptor::Play() { FService->Play(); }
+
+void TMprisPlayerAdaptor::OpenUri(const QString& Uri) { FService->OpenUri(Uri); }

@@ -1,0 +1,69 @@
+// A file dropped on the window from a file manager: it is loaded as the open dialog loads
+// a file, and plays. Of several files the first local one counts; a drag that carries no
+// local file (a web address, text) is refused, so the cursor shows it cannot be dropped.
+// A drop while a file plays stops it and plays the new one, as choosing a file in the
+// open dialog stops the old one.
+#include "app/ProgramObjects.h"
+#include "app/Unit2.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// The first local file (not a folder) the drag carries, or "".
+QString DraggedFile(const QMimeData* Data)
+{
+    if (Data == nullptr || !Data->hasUrls())
+        return {};
+    const QList<QUrl> Urls = Data->urls();
+    for (const QUrl& Url : Urls) {
+        if (!Url.isLocalFile())
+            continue;
+        const QString Path = Url.toLocalFile();
+        if (!Path.isEmpty() && !QFileInfo(Path).isDir())
+            return Path;
+    }
+    return {};
+}
+
+} // namespace
+
+void TMainform::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (DraggedFile(Event->mimeData()).isEmpty())
+        Event->ignore();
+    else
+        Event->acceptProposedAction();
+}
+
+void TMainform::dropEvent(QDropEvent* Event)
+{
+    const QString Path = DraggedFile(Event->mimeData());
+    if (Path.isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    Event->acceptProposedAction();
+    // The file manager waits until the drop returns: a message box about the file must
+    // not keep it waiting, so the load runs from the message loop.
+    QMetaObject::invokeMethod(
+        this, [this, Path] { LoadAndPlayFile(Path); }, Qt::QueuedConnection);
+}
+
+void TMainform::LoadAndPlayFile(const QString& Path)
+{
+    // Before the first show there is no player; after the close nothing plays any more.
+    if (!FFormShown || FClosed)
+        return;
+    // Bringing a file is taking over, as choosing one in the open dialog is.
+    CloseWhenDone = false;
+    FLastFileName = Path; // the open dialog starts from it next time
+    if (LoadFile(Path))
+        PlayBtnClick(PlayBtn);
+}

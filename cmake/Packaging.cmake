@@ -1,0 +1,28 @@
+# The Debian package: `cpack -G DEB` in a Release build gives sonorel_<version>_<arch>.deb.
+#
+# Its dependencies are read from the binaries by dpkg-shlibdeps (dpkg-dev), not written by
+# hand; only what no binary links is named here: Qt's SVG icon engine (the window's icon)
+# and its X11 platform plugin. After installation, dpkg's triggers refresh the MIME, menu
+# and icon databases (packaging/debian/triggers), as every Debian package shipping such
+# files has them refreshed.
+set(CPACK_PACKAGE_NAME sonorel)
+set(CPACK_PACKAGE_VENDOR Tarnwick)
+set(CPACK_PACKAGE_CONTACT "Tarnwick <sonorel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Player for Westwood AUD sound files")
+set(CPACK_PACKAGE_DESCRIPTION "Sonorel plays the AUD sound files of Westwood's games (4-bit IMA ADPCM
+behind a 12-byte header) through PulseAudio or PipeWire, with pause, repeat and rewind,
+media-key control over MPRIS, and sonorel-decode to decode a file to raw samples.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.example.org/sonorel/")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_GENERATOR DEB)
+include(CPack)

@@ -1,0 +1,502 @@
+// The window as the desktop reaches it, on a private session bus (dbus-run-session) and
+// the simulated sound device: the MPRIS service (bus names, properties and their
+// changes, the commands acting as the buttons do, Repeat forever as the loop status)
+// and files dropped on the window.
+#include "ModalAnswerer.h"
+#include "OptionsFile.h"
+#include "ProgramRun.h"
+#include "TestFiles.h"
+
+#include "app/ProgramObjects.h"
+#include "app/Unit2.h"
+#include "audio/Player.h"
+#include "audio/SimWaveBackend.h"
+
+#include <QAction>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString BusName = QStringLiteral("org.mpris.MediaPlayer2.sonorel");
+const QString ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString RootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// 41 full chunks of 512 packed bytes: 83968 bytes of output, three buffers played by hand.
+const AudBuilder::TLayout ShortFile{.Chunks = AudBuilder::FullChunks(40, 512)};
+constexpr qlonglong ShortFileOutput = 41 * 2048;
+
+TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
+
+void Settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Plays the sound to its end and applies what the player reported.
+void PlayOut()
+{
+    while (Sim()->CompleteNext())
+        Sim()->WaitIdle();
+    Sim()->WaitIdle();
+    Settle();
+}
+
+// A D-Bus value as plain Qt values: a{sv} arrives as a QDBusArgument.
+QVariant Plain(const QVariant& Value)
+{
+    if (Value.canConvert<QDBusArgument>())
+        return qdbus_cast<QVariantMap>(Value.value<QDBusArgument>());
+    return Value;
+}
+
+QString TrackId(const QVariantMap& Metadata)
+{
+    return Metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+}
+
+} // namespace
+
+// Reaches the window through the bus daemon, as another program would: a connection of
+// its own, with calls that keep the window's message loop running while they wait.
+class TBusClient : public QObject {
+    Q_OBJECT
+public:
+    TBusClient()
+        : Bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop-client")))
+    {
+    }
+    ~TBusClient() override { QDBusConnection::disconnectFromBus(QStringLiteral("desktop-client")); }
+
+    QDBusConnection Bus;
+    QList<QVariantMap> Changes; // the Player interface's PropertiesChanged, in order
+
+    bool Watch(const QString& Service)
+    {
+        return Bus.connect(Service, ObjectPath, PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                           SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
+    }
+
+    QDBusMessage Call(const QString& Interface, const QString& Method, const QVariantList& Arguments = {},
+                      const QString& Service = BusName)
+    {
+        QDBusMessage Message = QDBusMessage::createMethodCall(Service, ObjectPath, Interface, Method);
+        Message.setArguments(Arguments);
+        return Bus.call(Message, QDBus::BlockWithGui, 10000);
+    }
+
+    QVariant Get(const QString& Interface, const QString& Name)
+    {
+        const QDBusMessage Reply = Call(PropertiesInterface, QStringLiteral("Get"), {Interface, Name});
+        if (Reply.type() != QDBusMessage::ReplyMessage)
+            return {};
+        return Plain(Reply.arguments().value(0).value<QDBusVariant>().variant());
+    }
+
+    bool Set(const QString& Name, const QVariant& Value)
+    {
+        const QDBusMessage Reply = Call(PropertiesInterface, QStringLiteral("Set"),
+                                        {PlayerInterface, Name, QVariant::fromValue(QDBusVariant(Value))});
+        return Reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    // The values Name took in the changes received so far, in order.
+    QVariantList ChangesOf(const QString& Name) const
+    {
+        QVariantList Values;
+        for (const QVariantMap& Change : Changes)
+            if (Change.contains(Name))
+                Values << Change.value(Name);
+        return Values;
+    }
+
+public Q_SLOTS:
+    void PropertiesChanged(const QString& Interface, const QVariantMap& Changed, const QStringList& /*Invalidated*/)
+    {
+        if (Interface != PlayerInterface)
+            return;
+        QVariantMap Values;
+        for (auto It = Changed.cbegin(); It != Changed.cend(); ++It)
+            Values.insert(It.key(), Plain(It.value()));
+        Changes << Values;
+    }
+};
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The bus name and what the root and player interfaces say before any file.
+    void busNameAndIdentity();
+    // Loading, play, pause, resume, stop and the end of the file, each announced once.
+    void propertiesAcrossPlayback();
+    // A bus command does what a click on its button does, and takes over from a
+    // command-line file as a click does.
+    void commandsActAsButtons_data();
+    void commandsActAsButtons();
+    // The loop status and Repeat forever follow each other both ways.
+    void loopStatusIsRepeatForever();
+    // Another Sonorel gets its own name and quits as File > Exit does.
+    void secondInstanceOwnName();
+    // Without a session bus the program plays as before and says nothing of it.
+    void noSessionBusSilent();
+    // Dropped local files load and play; anything else is refused at the drag.
+    void dropPlays_data();
+    void dropPlays();
+    void dropRefused_data();
+    void dropRefused();
+
+private:
+    void Start(const QStringList& Arguments = {});
+    QString Fixture(const QString& Name);
+
+    TOptionsFile FOptions;
+    QTemporaryDir FFiles;
+    std::unique_ptr<TModalAnswerer> FAnswerer;
+    std::unique_ptr<TBusClient> FClient;
+};
+
+void TestDesktop::initTestCase()
+{
+    QVERIFY(FOptions.IsValid());
+    QVERIFY(FFiles.isValid());
+    QVERIFY2(Sim() != nullptr, "run with SONOREL_AUDIO=sim");
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run on a session bus (dbus-run-session)");
+    qDBusRegisterMetaType<QVariantMap>();
+}
+
+void TestDesktop::init()
+{
+    FAnswerer = std::make_unique<TModalAnswerer>();
+    Sim()->SetManual();
+    FClient = std::make_unique<TBusClient>();
+    QVERIFY(FClient->Bus.isConnected());
+    QVERIFY(FClient->Watch(BusName));
+}
+
+void TestDesktop::cleanup()
+{
+    if (Mainform != nullptr)
+        Mainform->close();
+    AfterMessageLoop();
+    DestroyForms();
+    CloseWhenDone = false;
+    FClient.reset();
+    FAnswerer.reset();
+    FOptions.Remove();
+}
+
+void TestDesktop::Start(const QStringList& Arguments)
+{
+    QByteArrayList Words;
+    for (const QString& Argument : Arguments)
+        Words.append(QFile::encodeName(Argument));
+    CreateForms(Words);
+    Mainform->show();
+    QTRY_VERIFY(Player != nullptr);
+    QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(BusName));
+}
+
+QString TestDesktop::Fixture(const QString& Name)
+{
+    const QString Path = FFiles.filePath(Name);
+    if (!WriteFile(Path, AudBytes(ShortFile)))
+        QTest::qFail(qPrintable(QStringLiteral("cannot write ") + Path), __FILE__, __LINE__);
+    return Path;
+}
+
+void TestDesktop::busNameAndIdentity()
+{
+    Start();
+    TBusClient& Client = *FClient;
+    QVERIFY(Client.Bus.interface()->isServiceRegistered(BusName));
+    QCOMPARE(Client.Get(RootInterface, QStringLiteral("Identity")), QVariant(QStringLiteral("Sonorel")));
+    QCOMPARE(Client.Get(RootInterface, QStringLiteral("DesktopEntry")), QVariant(QStringLiteral("sonorel")));
+    for (const char* Name : {"CanQuit", "CanRaise"})
+        QCOMPARE(Client.Get(RootInterface, QString::fromLatin1(Name)), QVariant(true));
+    QCOMPARE(Client.Get(RootInterface, QStringLiteral("HasTrackList")), QVariant(false));
+    for (const char* Name : {"CanPlay", "CanPause", "CanControl"})
+        QCOMPARE(Client.Get(PlayerInterface, QString::fromLatin1(Name)), QVariant(true));
+    for (const char* Name : {"CanSeek", "CanGoNext", "CanGoPrevious"})
+        QCOMPARE(Client.Get(PlayerInterface, QString::fromLatin1(Name)), QVariant(false));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Rate")), QVariant(1.0));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Volume")), QVariant(1.0));
+    const QVariantMap Metadata = Client.Get(PlayerInterface, QStringLiteral("Metadata")).toMap();
+    QCOMPARE(TrackId(Metadata), QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    QVERIFY(!Metadata.contains(QStringLiteral("xesam:url")));
+
+    // Raise brings a minimised window back.
+    Mainform->showMinimized();
+    QVERIFY(Client.Call(RootInterface, QStringLiteral("Raise")).type() == QDBusMessage::ReplyMessage);
+    QVERIFY(!Mainform->isMinimized());
+}
+
+void TestDesktop::propertiesAcrossPlayback()
+{
+    Start();
+    TBusClient& Client = *FClient;
+    const QString Path = Fixture(QStringLiteral("bell and drum.aud"));
+    QVERIFY(Mainform->LoadFile(Path));
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("Metadata")).size(), 1);
+    const QVariantMap Metadata = Client.ChangesOf(QStringLiteral("Metadata")).first().toMap();
+    QCOMPARE(Metadata.value(QStringLiteral("xesam:url")),
+             QVariant(QUrl::fromLocalFile(Path).toString(QUrl::FullyEncoded)));
+    QVERIFY(Metadata.value(QStringLiteral("xesam:url")).toString().endsWith(QStringLiteral("/bell%20and%20drum.aud")));
+    QCOMPARE(Metadata.value(QStringLiteral("xesam:title")), QVariant(QStringLiteral("bell and drum.aud")));
+    QCOMPARE(Metadata.value(QStringLiteral("mpris:length")).toLongLong(), ShortFileOutput * 1000000 / 44100);
+    QCOMPARE(Mainform->Header.OutputSize, ShortFileOutput);
+    QVERIFY(TrackId(Metadata).startsWith(QStringLiteral("/org/")));
+    QVERIFY(TrackId(Metadata) != QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Metadata")).toMap(), Metadata);
+
+    // Play, pause, resume, stop, play again, and the end of the file.
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")).size(), 1);
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    Settle();
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Position")).toLongLong(),
+             qlonglong{Mainform->TrackBar1->value()} * 1000000 / 44100);
+    QVERIFY(Client.Get(PlayerInterface, QStringLiteral("Position")).toLongLong() > 0);
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")).size(), 2);
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Paused")));
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")).size(), 3);
+    Mainform->StopBtnClick(Mainform->StopBtn);
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")).size(), 4);
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")).size(), 5);
+    PlayOut();
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")).size(), 6);
+    const QVariantList Expected{QStringLiteral("Playing"), QStringLiteral("Paused"),  QStringLiteral("Playing"),
+                                QStringLiteral("Stopped"), QStringLiteral("Playing"), QStringLiteral("Stopped")};
+    QCOMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")), Expected);
+    // Nothing else changed on the way; a second file is a new track.
+    QCOMPARE(Client.ChangesOf(QStringLiteral("Metadata")).size(), 1);
+    QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("second.aud"))));
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("Metadata")).size(), 2);
+    QVERIFY(TrackId(Client.ChangesOf(QStringLiteral("Metadata")).last().toMap()) != TrackId(Metadata));
+}
+
+void TestDesktop::commandsActAsButtons_data()
+{
+    QTest::addColumn<QStringList>("Commands");
+    QTest::addColumn<QString>("Status");
+    QTest::addColumn<int>("Glyph");
+    QTest::newRow("Play while playing") << QStringList{QStringLiteral("Play")} << QStringLiteral("Playing")
+                                        << int(glPause);
+    QTest::newRow("Pause") << QStringList{QStringLiteral("Pause")} << QStringLiteral("Paused") << int(glPlay);
+    QTest::newRow("PlayPause") << QStringList{QStringLiteral("PlayPause")} << QStringLiteral("Paused") << int(glPlay);
+    QTest::newRow("Pause then Play") << QStringList{QStringLiteral("Pause"), QStringLiteral("Play")}
+                                     << QStringLiteral("Playing") << int(glPause);
+    QTest::newRow("Pause twice") << QStringList{QStringLiteral("Pause"), QStringLiteral("Pause")}
+                                 << QStringLiteral("Paused") << int(glPlay);
+    QTest::newRow("PlayPause twice") << QStringList{QStringLiteral("PlayPause"), QStringLiteral("PlayPause")}
+                                     << QStringLiteral("Playing") << int(glPause);
+    QTest::newRow("Stop") << QStringList{QStringLiteral("Stop")} << QStringLiteral("Stopped") << int(glPlay);
+    QTest::newRow("Stop then Play") << QStringList{QStringLiteral("Stop"), QStringLiteral("Play")}
+                                    << QStringLiteral("Playing") << int(glPause);
+}
+
+void TestDesktop::commandsActAsButtons()
+{
+    QFETCH(QStringList, Commands);
+    QFETCH(QString, Status);
+    QFETCH(int, Glyph);
+    // A command-line file plays and would end the program when done.
+    Start({Fixture(QStringLiteral("commanded.aud"))});
+    QTRY_VERIFY(Player->Active());
+    QVERIFY(CloseWhenDone);
+
+    for (const QString& Command : Commands)
+        QVERIFY(FClient->Call(PlayerInterface, Command).type() == QDBusMessage::ReplyMessage);
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(Status));
+    QCOMPARE(Mainform->PlayBtnGlyph(), Glyph);
+    QCOMPARE(Player->Active(), Status != QStringLiteral("Stopped"));
+    QCOMPARE(Player->Paused(), Status == QStringLiteral("Paused"));
+    QCOMPARE(Mainform->StopBtn->isEnabled(), Status != QStringLiteral("Stopped"));
+    QVERIFY(!CloseWhenDone); // taken over: the end of play leaves the window open
+    if (Status == QStringLiteral("Paused"))
+        QVERIFY(FClient->Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
+    PlayOut();
+    QVERIFY(Mainform->isVisible());
+    QTRY_COMPARE(FClient->Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
+}
+
+void TestDesktop::loopStatusIsRepeatForever()
+{
+    Start();
+    TBusClient& Client = *FClient;
+    QVERIFY(!Mainform->Repeat1->isChecked());
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("LoopStatus")), QVariant(QStringLiteral("None")));
+
+    // From the bus to the menu item.
+    QVERIFY(Client.Set(QStringLiteral("LoopStatus"), QStringLiteral("Track")));
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QVERIFY(Client.Set(QStringLiteral("LoopStatus"), QStringLiteral("Sideways"))); // not a status: no change
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QVERIFY(Client.Set(QStringLiteral("LoopStatus"), QStringLiteral("None")));
+    QVERIFY(!Mainform->Repeat1->isChecked());
+    QVERIFY(Client.Set(QStringLiteral("LoopStatus"), QStringLiteral("Playlist"))); // one file: repeats it
+    QVERIFY(Mainform->Repeat1->isChecked());
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("LoopStatus")), QVariant(QStringLiteral("Track")));
+
+    // From the menu item to the bus.
+    Mainform->Repeat1->trigger();
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("LoopStatus")), QVariant(QStringLiteral("None")));
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("LoopStatus")),
+                 (QVariantList{QStringLiteral("Track"), QStringLiteral("None"), QStringLiteral("Track"),
+                               QStringLiteral("None")}));
+
+    // And it repeats: the end of the file starts it again.
+    Mainform->Repeat1->trigger();
+    QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("loop.aud"))));
+    QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
+    const int Opens = Sim()->Counts().Opens;
+    PlayOut();
+    QCOMPARE(Sim()->Counts().Opens, Opens + 1);
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+}
+
+void TestDesktop::secondInstanceOwnName()
+{
+    Start();
+    QProcess Second;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("SONOREL_AUDIO"), QStringLiteral("sim"));
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Second.setProcessEnvironment(Environment);
+    Second.start(QStringLiteral(SONOREL_BINARY_DIR "/app/sonorel"), {});
+    QVERIFY(Second.waitForStarted());
+    const QString Instance = BusName + QStringLiteral(".instance") + QString::number(Second.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(FClient->Bus.interface()->isServiceRegistered(Instance), 20000);
+    QVERIFY(FClient->Bus.interface()->isServiceRegistered(BusName)); // still this window's
+    QCOMPARE(FClient->Bus.interface()->serviceOwner(BusName).value(), QDBusConnection::sessionBus().baseService());
+
+    QVERIFY(FClient->Call(RootInterface, QStringLiteral("Quit"), {}, Instance).type() == QDBusMessage::ReplyMessage);
+    QTRY_COMPARE_WITH_TIMEOUT(Second.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(Second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Second.exitCode(), 0);
+    QVERIFY(!FClient->Bus.interface()->isServiceRegistered(Instance));
+}
+
+void TestDesktop::noSessionBusSilent()
+{
+    const QString Path = Fixture(QStringLiteral("nobus.aud"));
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    Environment.insert(QStringLiteral("SONOREL_AUDIO"), QStringLiteral("sim"));
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess Program;
+    Program.setProcessEnvironment(Environment);
+    Program.start(QStringLiteral(SONOREL_BINARY_DIR "/app/sonorel"), {Path});
+    QVERIFY(Program.waitForFinished(30000));
+    QCOMPARE(Program.exitCode(), 0); // played to its end and exited, as a command-line file does
+    const QString Err = QString::fromUtf8(Program.readAllStandardError());
+    QVERIFY2(!Err.contains(QStringLiteral("bus"), Qt::CaseInsensitive), qPrintable(Err));
+}
+
+void TestDesktop::dropPlays_data()
+{
+    QTest::addColumn<QStringList>("Names"); // dropped together; "" stands for a web address
+    QTest::addColumn<bool>("PlayingBefore");
+    QTest::addColumn<QString>("Played");
+    QTest::newRow("one file") << QStringList{QStringLiteral("one.aud")} << false << QStringLiteral("one.aud");
+    QTest::newRow("several: the first") << QStringList{QStringLiteral("first.aud"), QStringLiteral("second.aud")}
+                                        << false << QStringLiteral("first.aud");
+    QTest::newRow("web address first") << QStringList{QString(), QStringLiteral("local.aud")} << false
+                                       << QStringLiteral("local.aud");
+    QTest::newRow("while another plays") << QStringList{QStringLiteral("next.aud")} << true
+                                         << QStringLiteral("next.aud");
+}
+
+void TestDesktop::dropPlays()
+{
+    QFETCH(QStringList, Names);
+    QFETCH(bool, PlayingBefore);
+    QFETCH(QString, Played);
+    Start();
+    if (PlayingBefore) {
+        QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("before.aud"))));
+        Mainform->PlayBtnClick(Mainform->PlayBtn);
+        QVERIFY(Player->Active());
+    }
+    CloseWhenDone = true;
+    QList<QUrl> Urls;
+    for (const QString& Name : Names)
+        Urls << (Name.isEmpty() ? QUrl(QStringLiteral("https://www.example.org/sound.aud"))
+                                : QUrl::fromLocalFile(Fixture(Name)));
+    QMimeData Data;
+    Data.setUrls(Urls);
+    QDragEnterEvent Enter(QPoint(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Mainform, &Enter);
+    QVERIFY(Enter.isAccepted());
+    QDropEvent Drop(QPointF(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Mainform, &Drop);
+    QVERIFY(Drop.isAccepted());
+
+    QTRY_COMPARE(Mainform->LoadedFileName(), FFiles.filePath(Played));
+    QVERIFY(Player->Active());
+    QVERIFY(!Player->Paused());
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPause));
+    QVERIFY(!CloseWhenDone);
+    // The device plays only the new file, under its name.
+    QCOMPARE(Sim()->OpenDevices(), 1);
+    QCOMPARE(Sim()->StreamNames().back(), Played.toStdString());
+}
+
+void TestDesktop::dropRefused_data()
+{
+    QTest::addColumn<QList<QUrl>>("Urls");
+    QTest::addColumn<QString>("Text");
+    QTest::newRow("web address") << QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/sound.aud"))} << QString();
+    QTest::newRow("text") << QList<QUrl>{} << QStringLiteral("/tmp/sound.aud");
+    QTest::newRow("folder") << QList<QUrl>{QUrl::fromLocalFile(QDir::tempPath())} << QString();
+}
+
+void TestDesktop::dropRefused()
+{
+    QFETCH(QList<QUrl>, Urls);
+    QFETCH(QString, Text);
+    Start();
+    QMimeData Data;
+    if (!Urls.isEmpty())
+        Data.setUrls(Urls);
+    if (!Text.isEmpty())
+        Data.setText(Text);
+    QDragEnterEvent Enter(QPoint(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Mainform, &Enter);
+    QVERIFY(!Enter.isAccepted());
+    QDropEvent Drop(QPointF(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Mainform, &Drop);
+    QVERIFY(!Drop.isAccepted());
+    Settle();
+    QVERIFY(Mainform->LoadedFileName().isEmpty());
+    QVERIFY(!Player->Active());
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
