@@ -159,8 +159,9 @@ void TestEndToEnd::playsFileAndExits()
         QSKIP("file not present on this machine");
     const QByteArray Expected = Decoded(File);
     QVERIFY(!Expected.isEmpty());
-    // A silent last sample would pass unheard.
-    QVERIFY(Expected.back() != 0 || Expected[Expected.size() - 2] != 0);
+    // A lost tail shows only when the sound ends audibly: a file may close on a zeroed
+    // sample its codes did not give (the game file does), but not on more than a few.
+    QVERIFY(!AllSilent(Expected.right(8)));
     QVERIFY2(FServer.UseExactSink(Rate, Channels), qPrintable(FServer.Error()));
 
     TSinkRecorder Recorder;
