@@ -5,19 +5,33 @@
 #include "dialogs/FileInfoUnit.h"
 
 TMainform* Mainform = nullptr;
-TAboutBox* AboutBox = nullptr;
-TFileInfoForm* FileInfoForm = nullptr;
 TPlayer* Player = nullptr;
 bool CloseWhenDone = false;
 
-void CreateForms(const QByteArrayList& Words)
+namespace {
+
+TAboutBox* TheAboutBox = nullptr;
+TFileInfoForm* TheFileInfoForm = nullptr;
+
+} // namespace
+
+// The dialogs are children of the main window so that they stay on top of it and are
+// destroyed with it.
+TAboutBox* AboutBox()
 {
-    Mainform = new TMainform(Words);
-    // The dialogs are children of the main window so that they stay on top of it and
-    // are destroyed with it.
-    AboutBox = new TAboutBox(Mainform);
-    FileInfoForm = new TFileInfoForm(Mainform);
+    if (TheAboutBox == nullptr)
+        TheAboutBox = new TAboutBox(Mainform);
+    return TheAboutBox;
 }
+
+TFileInfoForm* FileInfoForm()
+{
+    if (TheFileInfoForm == nullptr)
+        TheFileInfoForm = new TFileInfoForm(Mainform);
+    return TheFileInfoForm;
+}
+
+void CreateForms(const QByteArrayList& Words) { Mainform = new TMainform(Words); }
 
 void AfterMessageLoop()
 {
@@ -29,6 +43,6 @@ void DestroyForms()
 {
     delete Mainform; // the dialogs go with it
     Mainform = nullptr;
-    AboutBox = nullptr;
-    FileInfoForm = nullptr;
+    TheAboutBox = nullptr;
+    TheFileInfoForm = nullptr;
 }

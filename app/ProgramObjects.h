@@ -9,8 +9,10 @@ class TPlayer;
 
 // The program's one object of each kind. All of them belong to the window's thread.
 extern TMainform* Mainform;
-extern TAboutBox* AboutBox;
-extern TFileInfoForm* FileInfoForm;
+// The two dialogs are made at their first use, as children of Mainform (which must
+// exist), so that the start-up builds no window that only a later click shows.
+TAboutBox* AboutBox();
+TFileInfoForm* FileInfoForm();
 // Made by the main window when it is first shown, destroyed after the message loop; its
 // whole life is in Unit2Player.cpp.
 extern TPlayer* Player;
@@ -18,9 +20,8 @@ extern TPlayer* Player;
 // command line, cleared as soon as the user takes over (see Unit2Transport.cpp).
 extern bool CloseWhenDone;
 
-// Start-up: the three windows in their order (main window, About box, File information).
-// Words are the command line's file name words, in the system's bytes (FileNameWords
-// in CommandLine.h).
+// Start-up: the main window. Words are the command line's file name words, in the
+// system's bytes (FileNameWords in CommandLine.h).
 void CreateForms(const QByteArrayList& Words);
 
 // After the message loop: the Player's end (TMainform::DestroyPlayer).

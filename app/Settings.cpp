@@ -62,6 +62,14 @@ bool ReadSetting(const QString& Name, bool Default)
 void WriteSetting(const QString& Name, bool Option)
 {
     const QString Path = UserOptionsPath();
+    // A file that already holds the value is left alone, without taking the lock: a close
+    // that changed nothing then costs no flush to disk, the longest step of a short run.
+    // Another instance storing at this moment changes nothing here either: the value was
+    // there when we looked, as if we had stored it just before.
+    const TRegularFileRead Current = ReadRegularFile(Path);
+    if (Current.State == TRegularFileRead::Read
+        && WithIniValue(Current.Bytes, Name, Option ? "1" : "0") == Current.Bytes)
+        return;
     if (!QDir().mkpath(QFileInfo(Path).path()))
         throw StoreError("Failed to set data for '%1'", Name);
     // Read, change and replace under the lock, so that a value another instance stored

@@ -14,27 +14,22 @@ void TMainform::Exit1Click(QObject* /*Sender*/)
     close();
 }
 
-void TMainform::Info1Click(QObject* /*Sender*/)
-{
-    if (AboutBox != nullptr)
-        AboutBox->exec();
-}
+void TMainform::Info1Click(QObject* /*Sender*/) { AboutBox()->exec(); }
 
 void TMainform::Information1Click(QObject* /*Sender*/)
 {
     // Looking at the file counts as taking over: a command-line file no longer ends the
     // program when it has played.
     CloseWhenDone = false;
-    if (FileInfoForm == nullptr)
-        return;
-    FileInfoForm->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
-    FileInfoForm->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
-    FileInfoForm->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
+    TFileInfoForm* Form = FileInfoForm();
+    Form->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
+    Form->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
+    Form->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
     // What the header says the file holds, as it plays.
     const TAudFormat Holds = AudFormatOf(Header);
     const QString Channels = Holds.Channels == 2 ? QStringLiteral("Stereo") : QStringLiteral("Mono");
-    FileInfoForm->TypeText->setText(QStringLiteral("%1 bit, %2").arg(Holds.FileBits).arg(Channels));
-    FileInfoForm->CompressionText->setText(Holds.Codec == TAudCodec::WestwoodAdpcm ? QStringLiteral("Westwood ADPCM")
-                                                                                   : QStringLiteral("IMA ADPCM"));
-    FileInfoForm->exec();
+    Form->TypeText->setText(QStringLiteral("%1 bit, %2").arg(Holds.FileBits).arg(Channels));
+    Form->CompressionText->setText(Holds.Codec == TAudCodec::WestwoodAdpcm ? QStringLiteral("Westwood ADPCM")
+                                                                           : QStringLiteral("IMA ADPCM"));
+    Form->exec();
 }

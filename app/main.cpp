@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
+#include "resources/ResourcePaths.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,10 +26,12 @@ int main(int argc, char* argv[])
     // display name, which X11 would append to every window title.)
     QApplication::setApplicationName(QStringLiteral("Sonorel"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    // The drawn sizes only: a scalable icon would load the SVG plugins and render the
+    // picture before the window shows. Desktops take the scalable one from the icon
+    // theme, where the installation puts it.
     QIcon Icon;
-    Icon.addFile(QStringLiteral(":/sonorel/icon-16.png"));
-    Icon.addFile(QStringLiteral(":/sonorel/icon-32.png"));
-    Icon.addFile(QStringLiteral(":/sonorel/icon.svg"));
+    Icon.addFile(SonorelResources::Icon16());
+    Icon.addFile(SonorelResources::Icon32());
     QApplication::setWindowIcon(Icon);
 
     CreateForms(FileNameWords(QtCount, Line.QtArguments.data(), Line.AfterOptions));

@@ -127,21 +127,22 @@ private Q_SLOTS:
         Mainform->Header = AudHeaderFromBytes(HeaderBytes(Frequency, DataSize, OutputSize, Flags, Compression));
 
         TShown Shown;
-        QTimer::singleShot(0, FileInfoForm, [&Shown] {
-            for (QLabel* Caption : {FileInfoForm->FrequencyText, FileInfoForm->TypeText, FileInfoForm->CompressionText,
-                                    FileInfoForm->DataSizeText, FileInfoForm->OutputSizeText})
+        QTimer::singleShot(0, FileInfoForm(), [&Shown] {
+            for (QLabel* Caption :
+                 {FileInfoForm()->FrequencyText, FileInfoForm()->TypeText, FileInfoForm()->CompressionText,
+                  FileInfoForm()->DataSizeText, FileInfoForm()->OutputSizeText})
                 Shown.AllFit
                     = Shown.AllFit && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
-            Shown.Frequency = FileInfoForm->FrequencyText->text();
-            Shown.Type = FileInfoForm->TypeText->text();
-            Shown.Compression = FileInfoForm->CompressionText->text();
-            Shown.DataSize = FileInfoForm->DataSizeText->text();
-            Shown.OutputSize = FileInfoForm->OutputSizeText->text();
-            FileInfoForm->OKBtn->click();
+            Shown.Frequency = FileInfoForm()->FrequencyText->text();
+            Shown.Type = FileInfoForm()->TypeText->text();
+            Shown.Compression = FileInfoForm()->CompressionText->text();
+            Shown.DataSize = FileInfoForm()->DataSizeText->text();
+            Shown.OutputSize = FileInfoForm()->OutputSizeText->text();
+            FileInfoForm()->OKBtn->click();
         });
         Mainform->Information1Click(Mainform->Information1);
 
-        QVERIFY(!FileInfoForm->isVisible());
+        QVERIFY(!FileInfoForm()->isVisible());
         QCOMPARE(Shown.Frequency, FrequencyText);
         QCOMPARE(Shown.DataSize, DataSizeText);
         QCOMPARE(Shown.OutputSize, OutputSizeText);
@@ -155,11 +156,11 @@ private Q_SLOTS:
     void closeWhenDone()
     {
         CloseWhenDone = true;
-        QTimer::singleShot(0, AboutBox, [] { AboutBox->OKBtn->click(); });
+        QTimer::singleShot(0, AboutBox(), [] { AboutBox()->OKBtn->click(); });
         Mainform->Info1Click(Mainform->Info1);
         QVERIFY(CloseWhenDone);
 
-        QTimer::singleShot(0, FileInfoForm, [] { FileInfoForm->OKBtn->click(); });
+        QTimer::singleShot(0, FileInfoForm(), [] { FileInfoForm()->OKBtn->click(); });
         Mainform->Information1Click(Mainform->Information1);
         QVERIFY(!CloseWhenDone);
     }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void writeKeepsOtherLines();
     // A store that cannot be written raises, naming the value.
     void writeFailureRaises();
+    // A value the file already holds is not stored again: no wait for another
+    // instance's lock, and the file is left as it is.
+    void heldValueNeedsNoLock();
     // A write that fails half-way (a full disk) raises and leaves the old file whole.
     void failedWriteKeepsOldFile();
     // Instances storing at the same moment lose no value of another's.
@@ -230,6 +234,18 @@ void TestSettings::writeFailureRaises()
     QVERIFY(QDir().mkpath(FOptions.Path()));
     QCOMPARE(StoreError([] { WriteSetting(QStringLiteral("Rewind"), true); }),
              QStringLiteral("Failed to set data for 'Rewind'"));
+}
+
+void TestSettings::heldValueNeedsNoLock()
+{
+    const QByteArray Held("[General]\nRepeat=1\nRewind=0\n");
+    QVERIFY(FOptions.Write(Held));
+    // Another instance holds the lock (for longer than a store waits for it).
+    QLockFile Other(FOptions.Path() + QStringLiteral(".lock"));
+    QVERIFY(Other.tryLock(0));
+    QCOMPARE(StoreError([] { WriteSetting(QStringLiteral("Repeat"), true); }), QString());
+    QCOMPARE(StoreError([] { WriteSetting(QStringLiteral("Rewind"), false); }), QString());
+    QCOMPARE(FOptions.Read(), Held);
 }
 
 void TestSettings::failedWriteKeepsOldFile()
