@@ -37,7 +37,7 @@ struct TSimWaveBackend::TState {
     int OpensEver = 0;         // numbers the devices in the record of writes
     WAVEFORMATEX LastFormat{}; // the format of the last successful open
     std::vector<TWrite> Writes;
-    std::vector<std::string> StreamNames;
+    std::string LastStreamName;
     TCounts Counts;
     std::vector<TSimDevice*> Devices; // open devices, oldest first
     bool Quit = false;
@@ -292,7 +292,7 @@ MMRESULT TSimWaveBackend::OpenNamed(const WAVEFORMATEX& Format, const std::strin
     FState->Devices.push_back(Opened.get());
     ++FState->Counts.Opens;
     FState->LastFormat = Format;
-    FState->StreamNames.push_back(StreamName);
+    FState->LastStreamName = StreamName;
     FState->Completion.Post(&Opened->Target, WOM_OPEN);
     Device = std::move(Opened);
     return MMSYSERR_NOERROR;
@@ -384,10 +384,10 @@ void TSimWaveBackend::ClearWrites()
     FState->Writes.clear();
 }
 
-std::vector<std::string> TSimWaveBackend::StreamNames() const
+std::string TSimWaveBackend::LastStreamName() const
 {
     std::lock_guard Lock(FState->Lock);
-    return FState->StreamNames;
+    return FState->LastStreamName;
 }
 
 TSimWaveBackend::TCounts TSimWaveBackend::Counts() const

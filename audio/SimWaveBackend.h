@@ -89,8 +89,9 @@ public:
     std::vector<TWrite> TakeWrites(); // the writes recorded so far, cleared in the same step
     void ClearWrites();
 
-    // The name each successful open gave its stream, oldest first ("" for none).
-    std::vector<std::string> StreamNames() const;
+    // The name the last successful open gave its stream ("" for none). Only the last is
+    // kept: a repeating playback opens the device again and again.
+    std::string LastStreamName() const;
 
     TCounts Counts() const;
     void ResetCounts();

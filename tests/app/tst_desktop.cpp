@@ -465,7 +465,7 @@ void TestDesktop::dropPlays()
     QVERIFY(!CloseWhenDone);
     // The device plays only the new file, under its name.
     QCOMPARE(Sim()->OpenDevices(), 1);
-    QCOMPARE(Sim()->StreamNames().back(), Played.toStdString());
+    QCOMPARE(Sim()->LastStreamName(), Played.toStdString());
 }
 
 void TestDesktop::dropRefused_data()

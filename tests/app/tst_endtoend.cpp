@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -214,6 +215,11 @@ void TestEndToEnd::simRepeatMemoryFlat()
     QVERIFY(WriteFile(IniPath(), "[General]\nRepeat=1\nRewind=0\n"));
     const QString Long = FFiles.filePath(QStringLiteral("long.aud"));
     QVERIFY(WriteFile(Long, AudBytes({.Chunks = AudBuilder::FullChunks(100, 100)})));
+    // Under AddressSanitizer freed memory waits in a quarantine of 256 MiB before reuse,
+    // which would look like growth here: keep it small for this program.
+    const QByteArray SanitizerOptions = qgetenv("ASAN_OPTIONS");
+    const auto RestoreOptions = qScopeGuard([&] { qputenv("ASAN_OPTIONS", SanitizerOptions); });
+    qputenv("ASAN_OPTIONS", SanitizerOptions + (SanitizerOptions.isEmpty() ? "" : ":") + "quarantine_size_mb=1");
     QProcess Sonorel;
     StartProgram(Sonorel, Long, QStringLiteral("sim"));
     // Past start-up, then a few seconds of passes: a copy of every buffer played would
