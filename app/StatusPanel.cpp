@@ -30,29 +30,52 @@ QRect TStatusPanel::TextRoom() const { return contentsRect().adjusted(TextIndent
 QRect TStatusPanel::InkBox(const QFont& Font) const
 {
     const QFontMetrics Metrics(Font);
-    return Metrics.tightBoundingRect(Reference) | Metrics.tightBoundingRect(text());
+    // The reference line's outline depends on the font alone.
+    if (!FReferenceValid || FReferenceFont != Font) {
+        FReferenceFont = Font;
+        FReferenceInk = Metrics.tightBoundingRect(Reference);
+        FReferenceValid = true;
+    }
+    return FReferenceInk | Metrics.tightBoundingRect(text());
 }
 
-QFont TStatusPanel::ShownFont() const
+const TStatusPanel::TShown& TStatusPanel::Shown() const
 {
+    const QRect Room = TextRoom();
+    if (FShownValid && FShown.Text == text() && FShown.Room == Room && FShown.PanelFont == font())
+        return FShown;
+    FShown.Text = text();
+    FShown.Room = Room;
+    FShown.PanelFont = font();
     QFont Fitted = font();
     int Pixels = QFontInfo(Fitted).pixelSize();
-    const int Room = TextRoom().height();
-    while (InkBox(Fitted).height() > Room && Pixels > SmallestPixels)
+    QRect Ink = InkBox(Fitted);
+    while (Ink.height() > Room.height() && Pixels > SmallestPixels) {
         Fitted.setPixelSize(--Pixels);
-    return Fitted;
+        Ink = InkBox(Fitted);
+    }
+    FShown.Font = Fitted;
+    FShown.Elided = QFontMetrics(Fitted).elidedText(FShown.Text, Qt::ElideRight, Room.width());
+    // The ink centred in the room's height; Ink.top() is negative, above the baseline.
+    FShown.Baseline = (Room.height() - Ink.height()) / 2 - Ink.top();
+    FShownValid = true;
+    return FShown;
 }
 
-QString TStatusPanel::ShownText() const
-{
-    return QFontMetrics(ShownFont()).elidedText(text(), Qt::ElideRight, TextRoom().width());
-}
+QFont TStatusPanel::ShownFont() const { return Shown().Font; }
+
+QString TStatusPanel::ShownText() const { return Shown().Elided; }
 
 // Tall enough for the font's full height inside the frame where the layout allows it.
 QSize TStatusPanel::sizeHint() const
 {
+    if (FHintValid && FHint.Text == text() && FHint.PanelFont == font())
+        return FHint.Size;
     const int Frame = 2 * frameWidth();
-    return {fontMetrics().horizontalAdvance(text()) + TextIndent + Frame, fontMetrics().height() + Frame};
+    FHint = {text(), font(),
+             QSize(fontMetrics().horizontalAdvance(text()) + TextIndent + Frame, fontMetrics().height() + Frame)};
+    FHintValid = true;
+    return FHint.Size;
 }
 
 QSize TStatusPanel::minimumSizeHint() const { return {TextIndent + 2 * frameWidth(), 0}; }
@@ -61,15 +84,21 @@ void TStatusPanel::paintEvent(QPaintEvent* /*Event*/)
 {
     QPainter Painter(this);
     drawFrame(&Painter);
-    const QFont Font = ShownFont();
+    const TShown& Text = Shown();
     const QRect Room = TextRoom();
-    const QRect Ink = InkBox(Font);
-    // The ink centred in the room's height; Ink.top() is negative, above the baseline.
-    const int Baseline = Room.top() + (Room.height() - Ink.height()) / 2 - Ink.top();
     Painter.setClipRect(Room);
-    Painter.setFont(Font);
+    Painter.setFont(Text.Font);
     Painter.setPen(palette().color(foregroundRole()));
-    Painter.drawText(QPoint(Room.left(), Baseline), ShownText());
+    Painter.drawText(QPoint(Room.left(), Room.top() + Text.Baseline), Text.Elided);
+}
+
+// A new style, font or screen may measure the same text differently.
+void TStatusPanel::changeEvent(QEvent* Event)
+{
+    FShownValid = false;
+    FHintValid = false;
+    FReferenceValid = false;
+    QLabel::changeEvent(Event);
 }
 
 bool TStatusPanel::event(QEvent* Event)

@@ -7,6 +7,10 @@
 // glyphs (capitals, descenders, the underscore) lie inside the frame, in a smaller size
 // of the font if the panel is too low for the font's own; a text too wide for the panel
 // is cut at the right with "…", and the whole text then shows as the panel's tip.
+//
+// The position panel changes its text with every buffer that plays, so what is drawn is
+// measured once per text, size and font and kept: shaping the text is most of what a
+// repaint costs.
 class TStatusPanel : public QLabel {
     Q_OBJECT
 public:
@@ -22,10 +26,36 @@ public:
 protected:
     void paintEvent(QPaintEvent* Event) override;
     bool event(QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
+    // The text as drawn, and what it was measured for.
+    struct TShown {
+        QString Text;
+        QRect Room;
+        QFont PanelFont;
+        QFont Font;
+        QString Elided;
+        int Baseline = 0; // relative to the room's top
+    };
+    // The width the text needs, and the text and font it was measured for.
+    struct THint {
+        QString Text;
+        QFont PanelFont;
+        QSize Size;
+    };
+
     QRect TextRoom() const;
     // The union of the glyph outlines of the text and of a line of capitals and
     // descenders, relative to the baseline: what must fit in the panel's height.
     QRect InkBox(const QFont& Font) const;
+    const TShown& Shown() const;
+
+    mutable TShown FShown;
+    mutable bool FShownValid = false;
+    mutable THint FHint;
+    mutable bool FHintValid = false;
+    mutable QFont FReferenceFont;
+    mutable QRect FReferenceInk;
+    mutable bool FReferenceValid = false;
 };

@@ -217,6 +217,11 @@ void TMainform::showEvent(QShowEvent* Event)
     if (FShowSeen)
         return;
     FShowSeen = true;
+    // The time panels keep the height the status bar has just given them. Fixed in both
+    // directions, a panel whose text changes (the position, with every buffer played)
+    // only repaints itself instead of making the status bar lay itself out again.
+    Panels[0]->setFixedHeight(Panels[0]->height());
+    Panels[1]->setFixedHeight(Panels[1]->height());
     // FormShow may show message boxes and start playing: let the window appear first
     // and run it from the message loop.
     QMetaObject::invokeMethod(

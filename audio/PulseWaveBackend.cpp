@@ -108,7 +108,7 @@ public:
         pa_threaded_mainloop_lock(FLoop);
         const bool Waiting = !FUnsent.Empty();
         FUnsent.Push(Header);
-        if (!Waiting)
+        if (!Waiting && !CanWaitForRequest())
             FApi->defer_enable(FPumpSoon, 1);
         pa_threaded_mainloop_unlock(FLoop);
         return MMSYSERR_NOERROR;
@@ -218,6 +218,20 @@ private:
         pa_threaded_mainloop_stop(FLoop);
         pa_threaded_mainloop_free(FLoop);
         FLoop = nullptr;
+    }
+
+    // True when new bytes may wait for the server's next request: it still holds at least
+    // half of its target, and it asks again each time a request's worth has played, long
+    // before it runs short. A paused stream is handed its bytes when it restarts. Saves
+    // the main loop thread a wake-up for every buffer the player writes.
+    bool CanWaitForRequest() const
+    {
+        if (FLost)
+            return false;
+        if (FCorked)
+            return true;
+        const std::size_t Writable = pa_stream_writable_size(FStream);
+        return Writable != static_cast<std::size_t>(-1) && Writable <= FTargetBytes / 2;
     }
 
     // Waits for a server operation, giving up after OperationTimeout (the server is then
@@ -487,6 +501,7 @@ private:
     bool FDrainFailed = false; // the drain's end was refused: the clock decides
 
     std::uint64_t FBytesPerSecond = 1;
+    std::size_t FTargetBytes = 0; // what the server keeps buffered, as it granted it
     std::size_t FFrameSize = 1;
     std::array<std::uint8_t, 256> FCarry{};
     std::size_t FCarryLength = 0;
@@ -564,6 +579,8 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& Stre
                 while (pa_stream_get_state(FStream) != PA_STREAM_READY && !FLost && TClock::now() < Deadline)
                     WaitSignal(Deadline);
             if (pa_stream_get_state(FStream) == PA_STREAM_READY && !FLost) {
+                const pa_buffer_attr* Granted = pa_stream_get_buffer_attr(FStream);
+                FTargetBytes = Granted != nullptr ? Granted->tlength : Attr.tlength;
                 FTimer = pa_context_rttime_new(FContext, PA_USEC_INVALID, TimerFired, this);
                 Result = MMSYSERR_NOERROR;
             } else {

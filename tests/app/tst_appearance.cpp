@@ -307,6 +307,30 @@ private Q_SLOTS:
         QCOMPARE(Time->ShownText(), Time->text());
     }
 
+    // What a panel draws follows every change of its text, size and font, also after it
+    // has been drawn once: the position panel is measured once per text, not per repaint.
+    void panelFollowsChanges()
+    {
+        TStatusPanel Panel;
+        const QString Long = QStringLiteral("a_file_name_too_long_for_a_narrow_panel.aud");
+        Panel.resize(80, 20);
+        Panel.setText(QStringLiteral("a.aud"));
+        QCOMPARE(Panel.ShownText(), QStringLiteral("a.aud"));
+        Panel.setText(Long);
+        QVERIFY(Panel.ShownText().endsWith(QChar(0x2026)));
+        Panel.resize(2000, 20);
+        QCOMPARE(Panel.ShownText(), Long);
+        const int Before = Panel.sizeHint().width();
+
+        QFont Large = Panel.font();
+        Large.setPixelSize(40);
+        Panel.setFont(Large);
+        QVERIFY(Panel.sizeHint().width() > Before);
+        QVERIFY(QFontInfo(Panel.ShownFont()).pixelSize() < 40); // made smaller to fit 20 px
+        Panel.resize(2000, 80);
+        QCOMPARE(QFontInfo(Panel.ShownFont()).pixelSize(), 40);
+    }
+
 private:
     QPalette FLight;
 };
