@@ -94,7 +94,7 @@ QVariantMap TMprisService::Metadata() const
         {QStringLiteral("mpris:length"), Microseconds(FWindow->Header.OutputSize)},
         {QStringLiteral("xesam:url"),
          QUrl::fromLocalFile(QFileInfo(File).absoluteFilePath()).toString(QUrl::FullyEncoded)},
-        {QStringLiteral("xesam:title"), File.mid(File.lastIndexOf(u'/') + 1)},
+        {QStringLiteral("xesam:title"), FWindow->LoadedFileTitle()},
     };
 }
 

@@ -109,6 +109,9 @@ public:
 
     // The file the window shows (the last one accepted by LoadFile), "" before the first.
     QString LoadedFileName() const { return FFileName; }
+    // Its name without the folder: what the status bar, the sound server's list of
+    // streams and the desktop's sound menu show.
+    QString LoadedFileTitle() const { return FFileName.mid(FFileName.lastIndexOf(u'/') + 1); }
 
     // Dropping (Unit2Drop.cpp). Loads Path as the open dialog does and plays it: a file
     // dropped on the window, or one the desktop hands over on the session bus.

@@ -99,7 +99,7 @@ bool TMainform::LoadNativeFile(const QByteArray& Path)
     Information1->setEnabled(true);
     Panels[0]->setText(QStringLiteral("00:00,00"));
     Panels[1]->setText(TimeText(Header.OutputSize, Format.FileByteRate()));
-    Panels[2]->setText(ShownName.mid(ShownName.lastIndexOf(u'/') + 1));
+    Panels[2]->setText(LoadedFileTitle());
     PlayBtn->setEnabled(true);
     SetPlayBtnGlyph(glPlay);
     StopBtn->setEnabled(false);

@@ -56,7 +56,7 @@ void TMainform::ConfigurePlayer()
     Player->SetBufferCount(OutputBufferCount);
     Player->SetBufferSize(OutputBufferSize);
     // The sound server lists the stream under the file's name.
-    Player->SetStreamName(FFileName.mid(FFileName.lastIndexOf(u'/') + 1).toStdString());
+    Player->SetStreamName(LoadedFileTitle().toStdString());
 }
 
 // Starts one pass with the configuration in force, under a new playback number.
