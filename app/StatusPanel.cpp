@@ -42,11 +42,10 @@ QRect TStatusPanel::InkBox(const QFont& Font) const
 const TStatusPanel::TShown& TStatusPanel::Shown() const
 {
     const QRect Room = TextRoom();
-    if (FShownValid && FShown.Text == text() && FShown.Room == Room && FShown.PanelFont == font())
+    if (FShownValid && FShown.Text == text() && FShown.Room == Room)
         return FShown;
     FShown.Text = text();
     FShown.Room = Room;
-    FShown.PanelFont = font();
     QFont Fitted = font();
     int Pixels = QFontInfo(Fitted).pixelSize();
     QRect Ink = InkBox(Fitted);
@@ -69,13 +68,8 @@ QString TStatusPanel::ShownText() const { return Shown().Elided; }
 // Tall enough for the font's full height inside the frame where the layout allows it.
 QSize TStatusPanel::sizeHint() const
 {
-    if (FHintValid && FHint.Text == text() && FHint.PanelFont == font())
-        return FHint.Size;
     const int Frame = 2 * frameWidth();
-    FHint = {text(), font(),
-             QSize(fontMetrics().horizontalAdvance(text()) + TextIndent + Frame, fontMetrics().height() + Frame)};
-    FHintValid = true;
-    return FHint.Size;
+    return {fontMetrics().horizontalAdvance(text()) + TextIndent + Frame, fontMetrics().height() + Frame};
 }
 
 QSize TStatusPanel::minimumSizeHint() const { return {TextIndent + 2 * frameWidth(), 0}; }
@@ -96,7 +90,6 @@ void TStatusPanel::paintEvent(QPaintEvent* /*Event*/)
 void TStatusPanel::changeEvent(QEvent* Event)
 {
     FShownValid = false;
-    FHintValid = false;
     FReferenceValid = false;
     QLabel::changeEvent(Event);
 }

@@ -9,8 +9,9 @@
 // is cut at the right with "…", and the whole text then shows as the panel's tip.
 //
 // The position panel changes its text with every buffer that plays, so what is drawn is
-// measured once per text, size and font and kept: shaping the text is most of what a
-// repaint costs.
+// measured once per text and room and kept until the text, the room or (through a
+// change event) the font or style changes: shaping the text is most of what a repaint
+// costs.
 class TStatusPanel : public QLabel {
     Q_OBJECT
 public:
@@ -29,20 +30,13 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
-    // The text as drawn, and what it was measured for.
+    // The text as drawn, and the text and room it was measured for.
     struct TShown {
         QString Text;
         QRect Room;
-        QFont PanelFont;
         QFont Font;
         QString Elided;
         int Baseline = 0; // relative to the room's top
-    };
-    // The width the text needs, and the text and font it was measured for.
-    struct THint {
-        QString Text;
-        QFont PanelFont;
-        QSize Size;
     };
 
     QRect TextRoom() const;
@@ -53,8 +47,6 @@ private:
 
     mutable TShown FShown;
     mutable bool FShownValid = false;
-    mutable THint FHint;
-    mutable bool FHintValid = false;
     mutable QFont FReferenceFont;
     mutable QRect FReferenceInk;
     mutable bool FReferenceValid = false;

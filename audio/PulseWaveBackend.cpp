@@ -456,6 +456,10 @@ private:
     // sink, and the owner's stop after its last buffer would flush what is still there.
     bool AwaitsDrain(std::uint64_t End) const { return FDrain != nullptr && FUnsent.Empty() && End >= FDrainUpTo; }
 
+    // How far the playback clock may run ahead of the sound, in bytes; none for the clock
+    // that stands in for a lost server.
+    std::uint64_t LeadBytes() const { return FLost ? 0 : ClockLead * FBytesPerSecond / PA_USEC_PER_SEC; }
+
     // The buffers whose end the playback clock has passed, by more than the clock's lead
     // (the final one only by the drain), are finished.
     void Check()
@@ -463,7 +467,7 @@ private:
         if (FCorked || FSent.Empty())
             return;
         const std::uint64_t PlayedBytes = Played();
-        const std::uint64_t Lead = FLost ? 0 : ClockLead * FBytesPerSecond / PA_USEC_PER_SEC;
+        const std::uint64_t Lead = LeadBytes();
         while (!FSent.Empty() && FSent.Front()->reserved + Lead <= PlayedBytes && !AwaitsDrain(FSent.Front()->reserved))
             FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
         ScheduleCheck();
@@ -475,8 +479,7 @@ private:
     {
         if (FCorked || FSent.Empty() || FTimer == nullptr || AwaitsDrain(FSent.Front()->reserved))
             return;
-        const std::uint64_t Lead = FLost ? 0 : ClockLead * FBytesPerSecond / PA_USEC_PER_SEC;
-        const std::uint64_t End = FSent.Front()->reserved + Lead;
+        const std::uint64_t End = FSent.Front()->reserved + LeadBytes();
         const std::uint64_t PlayedBytes = Played();
         const pa_usec_t Delay = End > PlayedBytes ? (End - PlayedBytes) * PA_USEC_PER_SEC / FBytesPerSecond : 0;
         const pa_usec_t When = pa_rtclock_now() + std::max(Delay, MinCheckInterval);

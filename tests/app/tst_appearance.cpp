@@ -322,13 +322,16 @@ private Q_SLOTS:
         QCOMPARE(Panel.ShownText(), Long);
         const int Before = Panel.sizeHint().width();
 
+        // A new font in the same room and with the same text is measured again.
+        Panel.resize(2000, 80);
+        const int Own = QFontInfo(Panel.ShownFont()).pixelSize();
         QFont Large = Panel.font();
-        Large.setPixelSize(40);
+        Large.setPixelSize(Own + 20);
         Panel.setFont(Large);
         QVERIFY(Panel.sizeHint().width() > Before);
-        QVERIFY(QFontInfo(Panel.ShownFont()).pixelSize() < 40); // made smaller to fit 20 px
-        Panel.resize(2000, 80);
-        QCOMPARE(QFontInfo(Panel.ShownFont()).pixelSize(), 40);
+        QCOMPARE(QFontInfo(Panel.ShownFont()).pixelSize(), Own + 20);
+        Panel.resize(2000, 20);
+        QVERIFY(QFontInfo(Panel.ShownFont()).pixelSize() < Own + 20); // made smaller to fit 20 px
     }
 
 private:
