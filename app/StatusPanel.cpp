@@ -1,10 +1,14 @@
 #include "app/StatusPanel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <mutex>
 
 namespace {
 
@@ -16,6 +20,71 @@ constexpr int SmallestPixels = 6; // a font is not made smaller than this to fit
 // placed by its own outline.
 const QString Reference = QStringLiteral("Xgjpqy_");
 
+// What a screen reader is told of a panel: its name says what it shows ("Position"),
+// and its contents are its whole text, also where the panel draws it cut short. The
+// text can be read but not selected or edited.
+class TStatusPanelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TStatusPanelAccessible(TStatusPanel* Panel)
+        : QAccessibleWidget(Panel, QAccessible::StaticText)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType Type) override
+    {
+        if (Type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(Type);
+    }
+
+    QString text(QAccessible::Text Kind) const override
+    {
+        if (Kind == QAccessible::Value)
+            return Text();
+        // The name the window gave, or the text for a panel that has none.
+        if (Kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return Text();
+        return QAccessibleWidget::text(Kind);
+    }
+
+    QString text(int StartOffset, int EndOffset) const override
+    {
+        return Text().mid(StartOffset, EndOffset - StartOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Text().size()); }
+
+    void selection(int /*SelectionIndex*/, int* StartOffset, int* EndOffset) const override
+    {
+        *StartOffset = 0;
+        *EndOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int /*StartOffset*/, int /*EndOffset*/) override { }
+    void removeSelection(int /*SelectionIndex*/) override { }
+    void setSelection(int /*SelectionIndex*/, int /*StartOffset*/, int /*EndOffset*/) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int /*Position*/) override { }
+    QRect characterRect(int /*Offset*/) const override { return {}; }
+    int offsetAtPoint(const QPoint& /*Point*/) const override { return -1; }
+    void scrollToSubstring(int /*StartIndex*/, int /*EndIndex*/) override { }
+    QString attributes(int Offset, int* StartOffset, int* EndOffset) const override
+    {
+        *StartOffset = Offset;
+        *EndOffset = Offset;
+        return {};
+    }
+
+private:
+    QString Text() const { return static_cast<const TStatusPanel*>(widget())->text(); }
+};
+
+QAccessibleInterface* MakeStatusPanelAccessible(const QString& ClassName, QObject* Object)
+{
+    if (ClassName == QLatin1String(TStatusPanel::staticMetaObject.className()))
+        return new TStatusPanelAccessible(static_cast<TStatusPanel*>(Object));
+    return nullptr;
+}
+
 } // namespace
 
 TStatusPanel::TStatusPanel(QWidget* Parent)
@@ -23,6 +92,8 @@ TStatusPanel::TStatusPanel(QWidget* Parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setIndent(TextIndent);
+    static std::once_flag Installed;
+    std::call_once(Installed, [] { QAccessible::installFactory(MakeStatusPanelAccessible); });
 }
 
 QRect TStatusPanel::TextRoom() const { return contentsRect().adjusted(TextIndent, 0, 0, 0); }

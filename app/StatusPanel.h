@@ -7,6 +7,7 @@
 // glyphs (capitals, descenders, the underscore) lie inside the frame, in a smaller size
 // of the font if the panel is too low for the font's own; a text too wide for the panel
 // is cut at the right with "…", and the whole text then shows as the panel's tip.
+// A screen reader is given the panel's accessible name and its whole text as contents.
 //
 // The position panel changes its text with every buffer that plays, so what is drawn is
 // measured once per text and room and kept until the text, the room or (through a

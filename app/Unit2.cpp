@@ -9,6 +9,7 @@
 #include "app/ProgramObjects.h"
 #include "app/Settings.h"
 #include "app/StatusPanel.h"
+#include "app/TimeSlider.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -111,7 +112,7 @@ void TMainform::BuildTrackBar(QWidget* Client)
 
     // Shows progress only: disabled, so the user cannot drag it, with one tick at
     // each end of the channel.
-    TrackBar1 = new QSlider(Qt::Horizontal, Client);
+    TrackBar1 = new TTimeSlider([this] { return Format.FileByteRate(); }, Client);
     TrackBar1->setGeometry(8, 8, 397, 32);
     TrackBar1->setEnabled(false);
     TrackBar1->setFocusPolicy(Qt::NoFocus);

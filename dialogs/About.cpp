@@ -80,17 +80,31 @@ QString TAboutBox::WebPage() { return QStringLiteral("https://www.example.org/so
 TAboutBox::TAboutBox(QWidget* Parent)
     : TFixedDialog(Parent, QSize(281, 203), QStringLiteral("About..."))
 {
-    // Made from the bottom up: each widget is drawn over those made before it.
+    // The paper is made first, so that everything made after it is drawn over it; the
+    // rest is made from the top down, the order in which a screen reader reads it.
     Image1 = AddBackground();
 
     Bevel1 = new TBevel(this);
     Bevel1->setGeometry(8, 8, 265, 150);
 
-    Label5 = AddLabel(QStringLiteral("WWW:"), 22, 131);
-    Label4 = AddLabel(QStringLiteral("eMail:"), 22, 115);
+    Image2 = new TClickLabel(this);
+    Image2->setGeometry(23, 24, 32, 32);
+
+    Label7 = AddLabel(QStringLiteral("Sonorel"), 70, 24);
+    Label7->setFont(PixelFont(font(), 13, true));
+    Label7->adjustSize();
+    Label9 = AddLabel(QStringLiteral("Version 1.0 for Linux"), 70, 43);
+    Label9->setFont(PixelFont(font(), 12));
+    Label9->adjustSize();
+
+    Label3 = AddLabel(QString::fromUtf8("Copyright \u00a9 1998-1999 Tarnwick"), 22, 69);
+    Label8 = AddLabel(QStringLiteral("All rights reserved."), 22, 85);
 
     const QFont LinkFont = PixelFont(font(), 11, false, true);
+    Label4 = AddLabel(QStringLiteral("eMail:"), 22, 115);
     Label2 = new TClickLabel(AuthorName(), this);
+    Label1 = AddLabel(QStringLiteral("(%1)").arg(AuthorEMail()), 150, 115);
+    Label5 = AddLabel(QStringLiteral("WWW:"), 22, 131);
     Label6 = new TClickLabel(WebPage(), this);
     for (auto [Link, Left, Top] : {std::tuple{Label2, 66, 115}, std::tuple{Label6, 66, 131}}) {
         Link->setFont(LinkFont);
@@ -102,20 +116,6 @@ TAboutBox::TAboutBox(QWidget* Parent)
     }
     Label2->setAccessibleName(QStringLiteral("Write an e-mail to %1").arg(AuthorName()));
     Label6->setAccessibleName(QStringLiteral("Open the web page %1").arg(WebPage()));
-
-    Label1 = AddLabel(QStringLiteral("(%1)").arg(AuthorEMail()), 150, 115);
-    Label3 = AddLabel(QString::fromUtf8("Copyright \u00a9 1998-1999 Tarnwick"), 22, 69);
-    Label8 = AddLabel(QStringLiteral("All rights reserved."), 22, 85);
-
-    Label9 = AddLabel(QStringLiteral("Version 1.0 for Linux"), 70, 43);
-    Label9->setFont(PixelFont(font(), 12));
-    Label9->adjustSize();
-    Label7 = AddLabel(QStringLiteral("Sonorel"), 70, 24);
-    Label7->setFont(PixelFont(font(), 13, true));
-    Label7->adjustSize();
-
-    Image2 = new TClickLabel(this);
-    Image2->setGeometry(23, 24, 32, 32);
 
     OKBtn = new QPushButton(QStringLiteral("Ok"), this);
     OKBtn->setGeometry(198, 170, 75, 25);

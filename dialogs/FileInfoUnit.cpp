@@ -1,33 +1,40 @@
 #include "dialogs/FileInfoUnit.h"
 
 #include "dialogs/Bevel.h"
-#include "stream/OutputFormat.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
+#include <tuple>
+#include <utility>
+
 TFileInfoForm::TFileInfoForm(QWidget* Parent)
     : TFixedDialog(Parent, QSize(273, 178), QStringLiteral("File information"))
 {
-    // Made from the bottom up: each widget is drawn over those made before it.
+    // The paper is made first, so that everything made after it is drawn over it; the
+    // rest is made from the top down, each caption before its value, the order in which
+    // a screen reader reads them. A value is labelled by its caption, so that it is
+    // announced with it ("Frequency: 22050 Hz").
     Image1 = AddBackground();
 
     Bevel1 = new TBevel(this);
     Bevel1->setGeometry(8, 8, 257, 129);
 
-    FrequencyLabel = AddLabel(QStringLiteral("Frequency:"), 24, 24);
-    TypeLabel = AddLabel(QStringLiteral("Type:"), 24, 40);
-    CompressionLabel = AddLabel(QStringLiteral("Compression:"), 24, 64);
-    DataSizeLabel = AddLabel(QStringLiteral("Data size:"), 24, 88);
-    OutputSizeLabel = AddLabel(QStringLiteral("Output size:"), 24, 104);
-
-    FrequencyText = AddLabel(QStringLiteral("%1 Hz").arg(OutputRate), 112, 24);
-    TypeText = AddLabel(QStringLiteral("16 bit, Mono"), 112, 40);
-    CompressionText = AddLabel(QStringLiteral("IMA ADPCM"), 112, 64);
-    DataSizeText = AddLabel(QStringLiteral("0"), 112, 88);
-    OutputSizeText = AddLabel(QStringLiteral("0"), 112, 104);
+    const auto AddRow = [this](const QString& Caption, const QString& Value, int Top) {
+        QLabel* CaptionLabel = AddLabel(Caption, 24, Top);
+        QLabel* ValueLabel = AddLabel(Value, 112, Top);
+        CaptionLabel->setBuddy(ValueLabel);
+        return std::pair{CaptionLabel, ValueLabel};
+    };
+    // The values until the window fills them in.
+    std::tie(FrequencyLabel, FrequencyText) = AddRow(QStringLiteral("Frequency:"), QStringLiteral("0 Hz"), 24);
+    std::tie(TypeLabel, TypeText) = AddRow(QStringLiteral("Type:"), QStringLiteral("16 bit, Mono"), 40);
+    std::tie(CompressionLabel, CompressionText)
+        = AddRow(QStringLiteral("Compression:"), QStringLiteral("IMA ADPCM"), 64);
+    std::tie(DataSizeLabel, DataSizeText) = AddRow(QStringLiteral("Data size:"), QStringLiteral("0"), 88);
+    std::tie(OutputSizeLabel, OutputSizeText) = AddRow(QStringLiteral("Output size:"), QStringLiteral("0"), 104);
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setGeometry(190, 145, 75, 25);

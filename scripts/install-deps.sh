@@ -31,6 +31,9 @@ test_packages=(
   desktop-file-utils shared-mime-info man-db appstream dpkg-dev file
   # the session bus suite runs on a private bus of its own (dbus-run-session)
   dbus
+  # the screen reader suite reads the accessibility tree as a screen reader does (AT-SPI:
+  # the accessibility bus and registry, and Python's client of them)
+  at-spi2-core python3-pyatspi
   # the check that the committed pictures are what resources/make-resources.py draws
   python3
   # the screenshot scripts: xwininfo finds the window, ImageMagick's import grabs it

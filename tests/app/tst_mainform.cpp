@@ -6,7 +6,6 @@
 #include "TestFiles.h"
 
 #include "app/ProgramObjects.h"
-#include "app/TimeText.h"
 #include "app/Unit2.h"
 #include "audio/Player.h"
 #include "audio/SimWaveBackend.h"
@@ -144,6 +143,10 @@ private Q_SLOTS:
     // the tool buttons have tips naming their action and key, the Play button's
     // following what a click does.
     void accessibleNamesAndTips();
+    // A screen reader hears the panels' texts and the progress as time at the file's
+    // byte rate, as the panels show it, in seconds as a number.
+    void accessibleContents_data();
+    void accessibleContents();
     // An ordinary user with an administrator's read-only defaults: they show, the close
     // stores both options in the user's own file without a word, the defaults stay.
     void machineWideDefaults();
@@ -552,7 +555,7 @@ void TestMainform::playPauseResumeStop()
     Sim()->WaitIdle();
     Settle();
     QCOMPARE(Form.TrackBar1->value(), 32768);
-    QCOMPARE(Form.Panels[0]->text(), TimeText(32768));
+    QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:00,74")); // 32768 bytes at 44100 a second
 
     Form.PlayBtn->click(); // pause: the progress holds
     QVERIFY(Player->Paused());
@@ -573,7 +576,7 @@ void TestMainform::playPauseResumeStop()
     QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
     QVERIFY(Form.PlayBtn->isEnabled());
     QVERIFY(!Form.StopBtn->isEnabled());
-    QCOMPARE(Form.Panels[0]->text(), TimeText(65536));
+    QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:01,48"));
 
     Form.PlayBtn->click(); // from the beginning again, then stop while paused
     QCOMPARE(Sim()->Writes().back().Bytes.size(), std::size_t(32768));
@@ -695,7 +698,7 @@ void TestMainform::endOfPlay()
     QCOMPARE(!Form.isVisible(), Closed);
     QCOMPARE(Player->Active(), Repeated);
     QCOMPARE(Form.TrackBar1->value(), TrackBar);
-    QCOMPARE(Form.Panels[0]->text(), TimeText(LongFileOutput));
+    QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:04,65")); // all 205200 bytes
     QCOMPARE(Form.PlayBtnGlyph(), int(Repeated ? glPause : glPlay));
     QVERIFY(Form.PlayBtn->isEnabled());
     QVERIFY(Form.StopBtn->isEnabled());
@@ -1172,6 +1175,61 @@ void TestMainform::accessibleNamesAndTips()
     QCOMPARE(Form.PlayBtn->toolTip(), QStringLiteral("Pause (Space)"));
     Form.StopBtn->click();
     QCOMPARE(Name(Form.PlayBtn), QStringLiteral("Play"));
+}
+
+void TestMainform::accessibleContents_data()
+{
+    QTest::addColumn<int>("Frequency");
+    QTest::addColumn<int>("Flags");
+    QTest::addColumn<QString>("Position");
+    QTest::addColumn<QString>("Length");
+    QTest::addColumn<double>("Seconds");
+    QTest::addColumn<double>("LengthSeconds");
+    // The first buffer of 32768 output bytes has played, of 205200 in all.
+    QTest::newRow("16-bit mono at 22050 Hz: 44100 bytes a second")
+        << 22050 << 2 << QStringLiteral("00:00,74") << QStringLiteral("00:04,65") << 32768 / 44100.0
+        << 205200 / 44100.0;
+    QTest::newRow("16-bit stereo at 44100 Hz: 176400 bytes a second")
+        << 44100 << 3 << QStringLiteral("00:00,18") << QStringLiteral("00:01,16") << 32768 / 176400.0
+        << 205200 / 176400.0;
+}
+
+void TestMainform::accessibleContents()
+{
+    QFETCH(int, Frequency);
+    QFETCH(int, Flags);
+    QFETCH(QString, Position);
+    QFETCH(QString, Length);
+    QFETCH(double, Seconds);
+    QFETCH(double, LengthSeconds);
+    Start();
+    TMainform& Form = *Mainform;
+    AudBuilder::TLayout Layout = LongFile;
+    Layout.Frequency = static_cast<std::uint16_t>(Frequency);
+    Layout.Flags = static_cast<std::uint8_t>(Flags);
+    LoadAndPlay(Fixture(QStringLiteral("contents.aud"), Layout));
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    Settle();
+
+    const auto Contents = [](QWidget* Widget) {
+        QAccessibleInterface* Panel = QAccessible::queryAccessibleInterface(Widget);
+        QAccessibleTextInterface* Text = Panel->textInterface();
+        return Text != nullptr ? Text->text(0, Text->characterCount()) : QString();
+    };
+    QCOMPARE(Contents(Form.Panels[0]), Position);
+    QCOMPARE(Contents(Form.Panels[1]), Length);
+    QCOMPARE(Contents(Form.Panels[2]), QStringLiteral("contents.aud"));
+
+    QAccessibleInterface* Progress = QAccessible::queryAccessibleInterface(Form.TrackBar1);
+    const QString Spoken = Position + QStringLiteral(" of ") + Length;
+    QCOMPARE(Progress->text(QAccessible::Value), Spoken);
+    QCOMPARE(Progress->text(QAccessible::Description), Spoken);
+    QAccessibleValueInterface* Value = Progress->valueInterface();
+    QVERIFY(Value != nullptr);
+    QCOMPARE(Value->currentValue().toDouble(), Seconds);
+    QCOMPARE(Value->maximumValue().toDouble(), LengthSeconds);
+    QCOMPARE(Value->minimumValue().toDouble(), 0.0);
 }
 
 void TestMainform::machineWideDefaults()
