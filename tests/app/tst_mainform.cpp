@@ -1181,23 +1181,30 @@ void TestMainform::accessibleContents_data()
 {
     QTest::addColumn<int>("Frequency");
     QTest::addColumn<int>("Flags");
+    QTest::addColumn<int>("Compression");
     QTest::addColumn<QString>("Position");
     QTest::addColumn<QString>("Length");
     QTest::addColumn<double>("Seconds");
     QTest::addColumn<double>("LengthSeconds");
-    // The first buffer of 32768 output bytes has played, of 205200 in all.
+    // The first buffer of 32768 output bytes has played; the header declares 205200
+    // bytes in the file's own terms.
     QTest::newRow("16-bit mono at 22050 Hz: 44100 bytes a second")
-        << 22050 << 2 << QStringLiteral("00:00,74") << QStringLiteral("00:04,65") << 32768 / 44100.0
+        << 22050 << 2 << 99 << QStringLiteral("00:00,74") << QStringLiteral("00:04,65") << 32768 / 44100.0
         << 205200 / 44100.0;
     QTest::newRow("16-bit stereo at 44100 Hz: 176400 bytes a second")
-        << 44100 << 3 << QStringLiteral("00:00,18") << QStringLiteral("00:01,16") << 32768 / 176400.0
+        << 44100 << 3 << 99 << QStringLiteral("00:00,18") << QStringLiteral("00:01,16") << 32768 / 176400.0
         << 205200 / 176400.0;
+    // 32768 bytes of 16-bit output are 16384 of the file's 8-bit samples.
+    QTest::newRow("Westwood ADPCM, 8-bit at 22050 Hz: 22050 bytes a second")
+        << 22050 << 0 << 1 << QStringLiteral("00:00,74") << QStringLiteral("00:09,30") << 16384 / 22050.0
+        << 205200 / 22050.0;
 }
 
 void TestMainform::accessibleContents()
 {
     QFETCH(int, Frequency);
     QFETCH(int, Flags);
+    QFETCH(int, Compression);
     QFETCH(QString, Position);
     QFETCH(QString, Length);
     QFETCH(double, Seconds);
@@ -1207,6 +1214,7 @@ void TestMainform::accessibleContents()
     AudBuilder::TLayout Layout = LongFile;
     Layout.Frequency = static_cast<std::uint16_t>(Frequency);
     Layout.Flags = static_cast<std::uint8_t>(Flags);
+    Layout.Compression = static_cast<std::uint8_t>(Compression);
     LoadAndPlay(Fixture(QStringLiteral("contents.aud"), Layout));
     QVERIFY(Sim()->CompleteNext());
     Sim()->WaitIdle();
