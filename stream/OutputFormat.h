@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
-// The one output format: every sound plays as 16-bit PCM through a ring of four buffers
-// of 32768 bytes. Its rate and channel count are the file's own (aud/AudFormat.h); the
-// values below are those of the game files, mono at 22050 Hz (a buffer lasts about 0.74
-// seconds), which is also the rate of a file whose declared rate cannot be played.
+// What every sound's output has in common: 16-bit PCM through a ring of four buffers of
+// 32768 bytes. The rate and channel count are each file's own (TAudFormat, in
+// aud/AudFormat.h), so the Output rate, channels and byte rates below describe one format
+// only: that of the game files, mono at 22050 Hz (a buffer lasts about 0.74 seconds).
+// It is the device's format until a file sets its own, and the rate of a file whose
+// declared rate cannot be played (FallbackRate). A length or position in time is counted
+// at the file's own byte rate, never at OutputBytesPerSecond.
 
 inline constexpr std::uint8_t OutputBits = 16;
 inline constexpr std::uint8_t OutputChannels = 1;

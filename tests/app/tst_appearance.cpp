@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(Form.StatusBar1->width(), 421);
 
         auto* Time = qobject_cast<TStatusPanel*>(Form.Panels[1]);
-        Time->setText(TimeText(44100 * 3599 + 44099)); // 59:59,99
+        Time->setText(TimeText(44100 * 3599 + 44099, 44100)); // 59:59,99
         QCOMPARE(Time->text(), QStringLiteral("59:59,99"));
         QCOMPARE(Time->ShownText(), Time->text());
     }

@@ -7,8 +7,8 @@
 class TestTimeText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // Byte counts become minutes, seconds and hundredths, each part counting complete
-    // units only and padded to two digits.
+    // Byte counts at 44100 a second (16-bit mono at 22050 Hz) become minutes, seconds
+    // and hundredths, each part counting complete units only and padded to two digits.
     void timeText_data();
     void timeText();
     // The same at the byte rate of any file: 16-bit or 8-bit, mono or stereo.
@@ -42,7 +42,7 @@ void TestTimeText::timeText()
 {
     QFETCH(qint32, Bytes);
     QFETCH(QString, Text);
-    QCOMPARE(TimeText(Bytes), Text);
+    QCOMPARE(TimeText(Bytes, 44100), Text);
 }
 
 void TestTimeText::timeTextAtRate_data()
