@@ -15,25 +15,25 @@ class TestAdpcmDecoder : public QObject {
 
 private Q_SLOTS:
     // Known code runs decode to known samples and leave a known state.
-    void DecodesKnownRuns_data();
-    void DecodesKnownRuns();
+    void decodesKnownRuns_data();
+    void decodesKnownRuns();
     // The step table holds the standard's steps (every eighth entry checked).
-    void StepTableHoldsStandardSteps();
+    void stepTableHoldsStandardSteps();
     // Samples go out as 16-bit two's complement, low byte first.
-    void WritesLittleEndianSamples();
+    void writesLittleEndianSamples();
     // A long run of the largest code saturates at the limits and stays there.
-    void SaturatesAndHolds_data();
-    void SaturatesAndHolds();
+    void saturatesAndHolds_data();
+    void saturatesAndHolds();
     // A stream decoded in pieces equals the stream decoded whole.
-    void PiecesEqualWhole();
+    void piecesEqualWhole();
     // Two channels: each byte's two codes belong to one channel, the bytes alternate
     // left, right, and each channel decodes as a mono stream of its own codes would;
     // the frames interleave left, right. A group cut short is completed with silence.
-    void StereoIsTwoMonoStreams_data();
-    void StereoIsTwoMonoStreams();
+    void stereoIsTwoMonoStreams_data();
+    void stereoIsTwoMonoStreams();
 };
 
-void TestAdpcmDecoder::DecodesKnownRuns_data()
+void TestAdpcmDecoder::decodesKnownRuns_data()
 {
     QTest::addColumn<int>("StartPredictor");
     QTest::addColumn<int>("StartStepIndex");
@@ -59,7 +59,7 @@ void TestAdpcmDecoder::DecodesKnownRuns_data()
         << 0 << 0 << std::vector<std::uint8_t>{1, 9} << std::vector<std::int16_t>{1, 0} << 0;
 }
 
-void TestAdpcmDecoder::DecodesKnownRuns()
+void TestAdpcmDecoder::decodesKnownRuns()
 {
     QFETCH(int, StartPredictor);
     QFETCH(int, StartStepIndex);
@@ -76,7 +76,7 @@ void TestAdpcmDecoder::DecodesKnownRuns()
     QCOMPARE(State.StepIndex, EndStepIndex);
 }
 
-void TestAdpcmDecoder::StepTableHoldsStandardSteps()
+void TestAdpcmDecoder::stepTableHoldsStandardSteps()
 {
     const int Expected[] = {7, 16, 34, 73, 157, 337, 724, 1552, 3327, 7132, 15289, 32767};
     for (int I = 0; I < 12; ++I)
@@ -84,7 +84,7 @@ void TestAdpcmDecoder::StepTableHoldsStandardSteps()
     QCOMPARE(StepTable.size(), std::size_t{89});
 }
 
-void TestAdpcmDecoder::WritesLittleEndianSamples()
+void TestAdpcmDecoder::writesLittleEndianSamples()
 {
     const std::uint8_t Codes[] = {7, 15, 0, 0};
     TAdpcmState State;
@@ -94,7 +94,7 @@ void TestAdpcmDecoder::WritesLittleEndianSamples()
     QCOMPARE(State.Predictor, -11);
 }
 
-void TestAdpcmDecoder::SaturatesAndHolds_data()
+void TestAdpcmDecoder::saturatesAndHolds_data()
 {
     QTest::addColumn<int>("Code");
     QTest::addColumn<int>("Limit");
@@ -102,7 +102,7 @@ void TestAdpcmDecoder::SaturatesAndHolds_data()
     QTest::newRow("run of code 15 falls to -32768") << 15 << -32768;
 }
 
-void TestAdpcmDecoder::SaturatesAndHolds()
+void TestAdpcmDecoder::saturatesAndHolds()
 {
     QFETCH(int, Code);
     QFETCH(int, Limit);
@@ -121,7 +121,7 @@ void TestAdpcmDecoder::SaturatesAndHolds()
     QCOMPARE(State.Predictor, Limit);
 }
 
-void TestAdpcmDecoder::PiecesEqualWhole()
+void TestAdpcmDecoder::piecesEqualWhole()
 {
     std::minstd_rand Random(42);
     std::vector<std::uint8_t> Codes(5000);
@@ -143,7 +143,7 @@ void TestAdpcmDecoder::PiecesEqualWhole()
     QCOMPARE(PieceState.StepIndex, WholeState.StepIndex);
 }
 
-void TestAdpcmDecoder::StereoIsTwoMonoStreams_data()
+void TestAdpcmDecoder::stereoIsTwoMonoStreams_data()
 {
     QTest::addColumn<int>("Count");
     QTest::addColumn<int>("Piece"); // codes per call, a multiple of four
@@ -155,7 +155,7 @@ void TestAdpcmDecoder::StereoIsTwoMonoStreams_data()
     QTest::newRow("a single code") << 1 << 4;
 }
 
-void TestAdpcmDecoder::StereoIsTwoMonoStreams()
+void TestAdpcmDecoder::stereoIsTwoMonoStreams()
 {
     QFETCH(int, Count);
     QFETCH(int, Piece);

@@ -17,16 +17,16 @@ class TestAudFile : public QObject {
 private Q_SLOTS:
     void initTestCase();
     // A file that does not exist is not opened, and nothing is raised.
-    void OpenFailsQuietly();
+    void openFailsQuietly();
     // Reading at the end is a short read, not an error; positioning is from the start.
-    void ShortReadAtEnd();
+    void shortReadAtEnd();
     // Reads of any size, across the read-ahead and after seeks, return the file's bytes.
-    void ReadsInPieces();
+    void readsInPieces();
     // Bytes another program appends after the end has been met are read too.
-    void ReadsWhatWasAppended();
+    void readsWhatWasAppended();
     // Failed reads and positionings raise EInOutError with a text that says why.
-    void FailuresRaiseInOutError_data();
-    void FailuresRaiseInOutError();
+    void failuresRaiseInOutError_data();
+    void failuresRaiseInOutError();
 
 private:
     QTemporaryDir FDir;
@@ -40,14 +40,14 @@ void TestAudFile::initTestCase()
     QVERIFY(WriteFile(FPath, QByteArrayLiteral("0123456789")));
 }
 
-void TestAudFile::OpenFailsQuietly()
+void TestAudFile::openFailsQuietly()
 {
     TAudFile File;
     QVERIFY(!File.Open(FDir.filePath(QStringLiteral("missing.aud")).toStdString()));
     QVERIFY(!File.IsOpen());
 }
 
-void TestAudFile::ShortReadAtEnd()
+void TestAudFile::shortReadAtEnd()
 {
     TAudFile File;
     QVERIFY(File.Open(FPath.toStdString()));
@@ -60,7 +60,7 @@ void TestAudFile::ShortReadAtEnd()
     QCOMPARE(File.Read(Bytes, 1), std::size_t{0});
 }
 
-void TestAudFile::ReadsInPieces()
+void TestAudFile::readsInPieces()
 {
     QByteArray Contents(static_cast<qsizetype>(3 * TAudFile::ReadAheadSize + 1234), '\0');
     for (qsizetype I = 0; I < Contents.size(); ++I)
@@ -88,7 +88,7 @@ void TestAudFile::ReadsInPieces()
     }
 }
 
-void TestAudFile::ReadsWhatWasAppended()
+void TestAudFile::readsWhatWasAppended()
 {
     const QString Path = FDir.filePath(QStringLiteral("growing.bin"));
     QVERIFY(WriteFile(Path, QByteArrayLiteral("abc")));
@@ -105,7 +105,7 @@ void TestAudFile::ReadsWhatWasAppended()
     QCOMPARE(QByteArray(Bytes, 4), QByteArrayLiteral("defg"));
 }
 
-void TestAudFile::FailuresRaiseInOutError_data()
+void TestAudFile::failuresRaiseInOutError_data()
 {
     using TAction = TFileAction;
     QTest::addColumn<QString>("Path");
@@ -124,7 +124,7 @@ void TestAudFile::FailuresRaiseInOutError_data()
     QTest::newRow("seek in a closed file") << QString() << Seek << QStringLiteral("no file is open");
 }
 
-void TestAudFile::FailuresRaiseInOutError()
+void TestAudFile::failuresRaiseInOutError()
 {
     using TAction = TFileAction;
     QFETCH(QString, Path);

@@ -89,25 +89,25 @@ private Q_SLOTS:
     // that follow on from the previous call, so the calls together equal the stream
     // decoded whole; declared bytes without samples are silence, and nothing beyond
     // them is written.
-    void CallSequences_data();
-    void CallSequences();
+    void callSequences_data();
+    void callSequences();
     // Westwood ADPCM: each call fills the buffer from as many chunks as it takes, a
     // chunk larger than a buffer going on in the next call; each chunk gives the
     // samples it declares, silence where its codes give none; a restart repeats the
     // first call.
-    void WestwoodCallSequences_data();
-    void WestwoodCallSequences();
+    void westwoodCallSequences_data();
+    void westwoodCallSequences();
     // A restart, whether after the end or in the middle, repeats the first call.
-    void RestartRepeatsFirstCall_data();
-    void RestartRepeatsFirstCall();
+    void restartRepeatsFirstCall_data();
+    void restartRepeatsFirstCall();
     // A fill that cannot read raises EInOutError and leaves the buffer untouched.
-    void ReadFailuresRaise_data();
-    void ReadFailuresRaise();
+    void readFailuresRaise_data();
+    void readFailuresRaise();
     // A restart whose positioning fails leaves the decoder state as it was.
-    void FailedRestartKeepsDecoderState();
+    void failedRestartKeepsDecoderState();
     // A fill allocates no memory.
-    void AllocatesNothing_data();
-    void AllocatesNothing();
+    void allocatesNothing_data();
+    void allocatesNothing();
 
 private:
     QString WriteAud(const QString& Name, const AudBuilder::TAud& Aud);
@@ -132,7 +132,7 @@ QString TestAudFill::WriteAud(const QString& Name, const AudBuilder::TAud& Aud)
     return Path;
 }
 
-void TestAudFill::CallSequences_data()
+void TestAudFill::callSequences_data()
 {
     using AudBuilder::FullChunks;
     using AudBuilder::TChunk;
@@ -224,7 +224,7 @@ void TestAudFill::CallSequences_data()
         << With(FullChunks(2), {{512, 2048, 301}}) << std::vector<TCall>{{frEnd, 6144, 2652}} << 2;
 }
 
-void TestAudFill::CallSequences()
+void TestAudFill::callSequences()
 {
     QFETCH(std::vector<AudBuilder::TChunk>, Chunks);
     QFETCH(std::vector<TCall>, Calls);
@@ -264,7 +264,7 @@ void TestAudFill::CallSequences()
     }
 }
 
-void TestAudFill::WestwoodCallSequences_data()
+void TestAudFill::westwoodCallSequences_data()
 {
     QTest::addColumn<std::vector<TWestwoodChunk>>("Chunks");
     QTest::addColumn<std::vector<TCall>>("Calls"); // Samples unused: every call fills Len
@@ -287,7 +287,7 @@ void TestAudFill::WestwoodCallSequences_data()
         << std::vector<TWestwoodChunk>{{300, false, 0}, {0, true}, {50}} << std::vector<TCall>{{frEnd, 100, 0}};
 }
 
-void TestAudFill::WestwoodCallSequences()
+void TestAudFill::westwoodCallSequences()
 {
     QFETCH(std::vector<TWestwoodChunk>, Chunks);
     QFETCH(std::vector<TCall>, Calls);
@@ -348,7 +348,7 @@ void TestAudFill::WestwoodCallSequences()
     QCOMPARE(Again, First);
 }
 
-void TestAudFill::RestartRepeatsFirstCall_data()
+void TestAudFill::restartRepeatsFirstCall_data()
 {
     using AudBuilder::TChunk;
     QTest::addColumn<std::vector<TChunk>>("Chunks");
@@ -361,7 +361,7 @@ void TestAudFill::RestartRepeatsFirstCall_data()
     QTest::newRow("a chunk split between the calls") << Split << 10640;
 }
 
-void TestAudFill::RestartRepeatsFirstCall()
+void TestAudFill::restartRepeatsFirstCall()
 {
     QFETCH(std::vector<AudBuilder::TChunk>, Chunks);
     QFETCH(int, LastLen);
@@ -388,7 +388,7 @@ void TestAudFill::RestartRepeatsFirstCall()
     QCOMPARE(Fill(false, Len), Second);
 }
 
-void TestAudFill::ReadFailuresRaise_data()
+void TestAudFill::readFailuresRaise_data()
 {
     QTest::addColumn<QString>("Path");
     QTest::addColumn<bool>("SetFile");
@@ -398,7 +398,7 @@ void TestAudFill::ReadFailuresRaise_data()
     QTest::newRow("a directory") << FDir.path() << true << QStringLiteral("Is a directory");
 }
 
-void TestAudFill::ReadFailuresRaise()
+void TestAudFill::readFailuresRaise()
 {
     QFETCH(QString, Path);
     QFETCH(bool, SetFile);
@@ -419,7 +419,7 @@ void TestAudFill::ReadFailuresRaise()
     QCOMPARE(Buffer, QByteArray(BufferSize, Untouched));
 }
 
-void TestAudFill::FailedRestartKeepsDecoderState()
+void TestAudFill::failedRestartKeepsDecoderState()
 {
     const AudBuilder::TAud Aud = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(32), .Seed = 3});
     const QByteArray Whole = QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes));
@@ -442,7 +442,7 @@ void TestAudFill::FailedRestartKeepsDecoderState()
     QCOMPARE(Buffer, Whole.mid(BufferSize, BufferSize));
 }
 
-void TestAudFill::AllocatesNothing_data()
+void TestAudFill::allocatesNothing_data()
 {
     QTest::addColumn<int>("Codec");
     QTest::addColumn<int>("Channels");
@@ -451,7 +451,7 @@ void TestAudFill::AllocatesNothing_data()
     QTest::newRow("Westwood ADPCM") << int(TAudCodec::WestwoodAdpcm) << 1;
 }
 
-void TestAudFill::AllocatesNothing()
+void TestAudFill::allocatesNothing()
 {
 #ifdef AUD_FILL_NO_COUNTING
     QSKIP("allocations cannot be counted under ThreadSanitizer");

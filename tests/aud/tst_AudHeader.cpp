@@ -13,20 +13,20 @@ class TestAudHeader : public QObject {
 private Q_SLOTS:
     void initTestCase();
     // Every header field is taken from its own bytes, little-endian; sizes are signed.
-    void UnpacksHeaderFields_data();
-    void UnpacksHeaderFields();
+    void unpacksHeaderFields_data();
+    void unpacksHeaderFields();
     // Chunk header fields are little-endian and the spare bytes are kept as they stand.
-    void UnpacksChunkHeader();
+    void unpacksChunkHeader();
     // A file is taken when its compression is 99 or 1 or its flags are 2, whatever else.
-    void AcceptsByCompressionOrFlags_data();
-    void AcceptsByCompressionOrFlags();
+    void acceptsByCompressionOrFlags_data();
+    void acceptsByCompressionOrFlags();
     // The header decides the codec, the channels and the rate it plays at.
-    void FormatFromHeader_data();
-    void FormatFromHeader();
+    void formatFromHeader_data();
+    void formatFromHeader();
     // Fewer than 12 bytes is no header and leaves the caller's header as it was; 12
     // bytes are enough, and the header is read from the start wherever the file was.
-    void ReadsHeaderOnlyWhenComplete_data();
-    void ReadsHeaderOnlyWhenComplete();
+    void readsHeaderOnlyWhenComplete_data();
+    void readsHeaderOnlyWhenComplete();
 
 private:
     QTemporaryDir FDir;
@@ -34,7 +34,7 @@ private:
 
 void TestAudHeader::initTestCase() { QVERIFY(FDir.isValid()); }
 
-void TestAudHeader::UnpacksHeaderFields_data()
+void TestAudHeader::unpacksHeaderFields_data()
 {
     QTest::addColumn<QByteArray>("Bytes");
     QTest::addColumn<int>("Frequency");
@@ -51,7 +51,7 @@ void TestAudHeader::UnpacksHeaderFields_data()
         << QByteArray::fromHex("ffff00000080ffffffff0300") << 65535 << -2147483647 - 1 << -1 << 3 << 0;
 }
 
-void TestAudHeader::UnpacksHeaderFields()
+void TestAudHeader::unpacksHeaderFields()
 {
     QFETCH(QByteArray, Bytes);
     std::array<std::uint8_t, AudHeaderSize> Raw{};
@@ -65,7 +65,7 @@ void TestAudHeader::UnpacksHeaderFields()
     QTEST(int(Header.Compression), "Compression");
 }
 
-void TestAudHeader::UnpacksChunkHeader()
+void TestAudHeader::unpacksChunkHeader()
 {
     const ChunkHeader Chunk = ChunkHeaderFromBytes({0x00, 0x02, 0x00, 0x08, 0xAF, 0xDE, 0x12, 0x34});
     QCOMPARE(Chunk.PackedSize, 512);
@@ -73,7 +73,7 @@ void TestAudHeader::UnpacksChunkHeader()
     QCOMPARE(Chunk.Spare, (std::array<std::uint8_t, 4>{0xAF, 0xDE, 0x12, 0x34}));
 }
 
-void TestAudHeader::AcceptsByCompressionOrFlags_data()
+void TestAudHeader::acceptsByCompressionOrFlags_data()
 {
     QTest::addColumn<int>("Flags");
     QTest::addColumn<int>("Compression");
@@ -88,7 +88,7 @@ void TestAudHeader::AcceptsByCompressionOrFlags_data()
     QTest::newRow("flags 3, compression 2") << 3 << 2 << false;
 }
 
-void TestAudHeader::AcceptsByCompressionOrFlags()
+void TestAudHeader::acceptsByCompressionOrFlags()
 {
     QFETCH(int, Flags);
     QFETCH(int, Compression);
@@ -102,7 +102,7 @@ void TestAudHeader::AcceptsByCompressionOrFlags()
     QTEST(IsAudHeaderAccepted(Header), "Accepted");
 }
 
-void TestAudHeader::FormatFromHeader_data()
+void TestAudHeader::formatFromHeader_data()
 {
     QTest::addColumn<int>("Flags");
     QTest::addColumn<int>("Compression");
@@ -125,7 +125,7 @@ void TestAudHeader::FormatFromHeader_data()
     QTest::newRow("rate 65535 is played") << 0 << 1 << 65535 << true << 1 << 65535 << 65535;
 }
 
-void TestAudHeader::FormatFromHeader()
+void TestAudHeader::formatFromHeader()
 {
     QFETCH(int, Flags);
     QFETCH(int, Compression);
@@ -144,7 +144,7 @@ void TestAudHeader::FormatFromHeader()
     QCOMPARE(Format.OutputByteRate(), Format.SampleRate * Format.Channels * 2);
 }
 
-void TestAudHeader::ReadsHeaderOnlyWhenComplete_data()
+void TestAudHeader::readsHeaderOnlyWhenComplete_data()
 {
     QTest::addColumn<QByteArray>("Contents");
     QTest::addColumn<bool>("Read");
@@ -157,7 +157,7 @@ void TestAudHeader::ReadsHeaderOnlyWhenComplete_data()
                                        << true;
 }
 
-void TestAudHeader::ReadsHeaderOnlyWhenComplete()
+void TestAudHeader::readsHeaderOnlyWhenComplete()
 {
     QFETCH(QByteArray, Contents);
     QFETCH(bool, Read);

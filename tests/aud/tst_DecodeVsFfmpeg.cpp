@@ -54,20 +54,20 @@ private Q_SLOTS:
     void initTestCase();
     // Files FFmpeg made, at several rates, mono and stereo, decode completely and follow
     // FFmpeg's own decoding.
-    void FfmpegMadeFile_data();
-    void FfmpegMadeFile();
+    void ffmpegMadeFile_data();
+    void ffmpegMadeFile();
     // Westwood ADPCM files of random chunks of every kind decode exactly as FFmpeg
     // decodes them, widened to 16 bits.
-    void WestwoodAdpcm_data();
-    void WestwoodAdpcm();
+    void westwoodAdpcm_data();
+    void westwoodAdpcm();
     // Real game files decode completely and follow FFmpeg's decoding.
-    void RealGameFiles_data();
-    void RealGameFiles();
+    void realGameFiles_data();
+    void realGameFiles();
     // A real code stream cut into chunks of other sizes plays whole whenever every chunk
     // but the last carries a multiple of 512 packed bytes, in any mix: exactly the stream
     // decoded in one piece, and as FFmpeg decodes the same file, to the sample count.
-    void ChunkMixes_data();
-    void ChunkMixes();
+    void chunkMixes_data();
+    void chunkMixes();
 
 private:
     QByteArray FfmpegDecoding(const QStringList& Paths);
@@ -154,7 +154,7 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
     QVERIFY(Compared * 10 >= Common * 9);
 }
 
-void TestDecodeVsFfmpeg::FfmpegMadeFile_data()
+void TestDecodeVsFfmpeg::ffmpegMadeFile_data()
 {
     QTest::addColumn<int>("Rate");
     QTest::addColumn<int>("Channels");
@@ -165,7 +165,7 @@ void TestDecodeVsFfmpeg::FfmpegMadeFile_data()
     QTest::newRow("44100 Hz stereo") << 44100 << 2;
 }
 
-void TestDecodeVsFfmpeg::FfmpegMadeFile()
+void TestDecodeVsFfmpeg::ffmpegMadeFile()
 {
     QFETCH(int, Rate);
     QFETCH(int, Channels);
@@ -201,7 +201,7 @@ QString TestDecodeVsFfmpeg::MakeFfmpegAud(int Rate, int Channels)
     return Path;
 }
 
-void TestDecodeVsFfmpeg::WestwoodAdpcm_data()
+void TestDecodeVsFfmpeg::westwoodAdpcm_data()
 {
     QTest::addColumn<unsigned>("Seed");
     QTest::addColumn<int>("ChunkCount");
@@ -211,7 +211,7 @@ void TestDecodeVsFfmpeg::WestwoodAdpcm_data()
     QTest::newRow("chunks larger than a player buffer") << 3u << 12 << 60000;
 }
 
-void TestDecodeVsFfmpeg::WestwoodAdpcm()
+void TestDecodeVsFfmpeg::westwoodAdpcm()
 {
     QFETCH(unsigned, Seed);
     QFETCH(int, ChunkCount);
@@ -247,7 +247,7 @@ void TestDecodeVsFfmpeg::WestwoodAdpcm()
     }
 }
 
-void TestDecodeVsFfmpeg::RealGameFiles_data()
+void TestDecodeVsFfmpeg::realGameFiles_data()
 {
     QTest::addColumn<QString>("Path");
     const QStringList Names = QDir(RealFilesDir()).entryList({QStringLiteral("*.aud")}, QDir::Files, QDir::Name);
@@ -257,7 +257,7 @@ void TestDecodeVsFfmpeg::RealGameFiles_data()
         QTest::newRow(qPrintable(Name)) << QDir(RealFilesDir()).filePath(Name);
 }
 
-void TestDecodeVsFfmpeg::RealGameFiles()
+void TestDecodeVsFfmpeg::realGameFiles()
 {
     QFETCH(QString, Path);
     if (Path.isEmpty())
@@ -265,7 +265,7 @@ void TestDecodeVsFfmpeg::RealGameFiles()
     CompareWithFfmpeg(Path, FRealDecoded.value(Path));
 }
 
-void TestDecodeVsFfmpeg::ChunkMixes_data()
+void TestDecodeVsFfmpeg::chunkMixes_data()
 {
     // The chunks' packed sizes: Leading first, then Repeated until the stream runs out;
     // the last chunk carries what is left.
@@ -281,7 +281,7 @@ void TestDecodeVsFfmpeg::ChunkMixes_data()
     QTest::newRow("mixed multiples of 512") << QList<int>{512, 2560, 1536, 512, 7680, 1024} << 3584;
 }
 
-void TestDecodeVsFfmpeg::ChunkMixes()
+void TestDecodeVsFfmpeg::chunkMixes()
 {
     QFETCH(QList<int>, Leading);
     QFETCH(int, Repeated);

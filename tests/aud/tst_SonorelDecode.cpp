@@ -47,17 +47,17 @@ class TestSonorelDecode : public QObject {
 private Q_SLOTS:
     void initTestCase();
     // The raw output is the first Len bytes of each call; --calls lists the calls.
-    void WritesWhatEachCallReturns();
+    void writesWhatEachCallReturns();
     // --wav writes a WAV file of 16-bit PCM at the file's rate and channels whose
     // sizes match the samples, which are the raw output; -o writes to a file instead.
-    void WritesWav_data();
-    void WritesWav();
+    void writesWav_data();
+    void writesWav();
     // Files that cannot be decoded give a clear message, no output and a failure status.
-    void RefusesWithMessage_data();
-    void RefusesWithMessage();
+    void refusesWithMessage_data();
+    void refusesWithMessage();
     // The games' files keep their call sequence: 16 chunks of 512 bytes per call.
-    void GameFileCalls_data();
-    void GameFileCalls();
+    void gameFileCalls_data();
+    void gameFileCalls();
 
 private:
     QTemporaryDir FDir;
@@ -65,7 +65,7 @@ private:
 
 void TestSonorelDecode::initTestCase() { QVERIFY(FDir.isValid()); }
 
-void TestSonorelDecode::WritesWhatEachCallReturns()
+void TestSonorelDecode::writesWhatEachCallReturns()
 {
     std::vector<AudBuilder::TChunk> Chunks = AudBuilder::FullChunks(20);
     Chunks.push_back({100, 402, -1}); // declares one sample more than its codes give
@@ -82,7 +82,7 @@ void TestSonorelDecode::WritesWhatEachCallReturns()
     QCOMPARE(Raw.Out, QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes)) + QByteArray(2, '\0'));
 }
 
-void TestSonorelDecode::WritesWav_data()
+void TestSonorelDecode::writesWav_data()
 {
     QTest::addColumn<QByteArray>("File");
     QTest::addColumn<int>("Rate");
@@ -100,7 +100,7 @@ void TestSonorelDecode::WritesWav_data()
     QTest::newRow("no samples at all") << AudBytes({.Frequency = 8000, .Flags = 0, .Compression = 1}) << 8000 << 1;
 }
 
-void TestSonorelDecode::WritesWav()
+void TestSonorelDecode::writesWav()
 {
     QFETCH(QByteArray, File);
     QFETCH(int, Rate);
@@ -144,7 +144,7 @@ void TestSonorelDecode::WritesWav()
     QCOMPARE(Written.readAll(), Wav.Out);
 }
 
-void TestSonorelDecode::RefusesWithMessage_data()
+void TestSonorelDecode::refusesWithMessage_data()
 {
     QTest::addColumn<QStringList>("Arguments");
     QTest::addColumn<QByteArray>("Contents"); // written to the file named "bad.aud"
@@ -166,7 +166,7 @@ void TestSonorelDecode::RefusesWithMessage_data()
                                                 << QByteArray() << QStringLiteral("--wav");
 }
 
-void TestSonorelDecode::RefusesWithMessage()
+void TestSonorelDecode::refusesWithMessage()
 {
     QFETCH(QStringList, Arguments);
     QFETCH(QByteArray, Contents);
@@ -180,7 +180,7 @@ void TestSonorelDecode::RefusesWithMessage()
     QVERIFY2(QString::fromUtf8(Run.Err).contains(Message), Run.Err.constData());
 }
 
-void TestSonorelDecode::GameFileCalls_data()
+void TestSonorelDecode::gameFileCalls_data()
 {
     QTest::addColumn<QString>("Path");
     const QDir Real(QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld"));
@@ -191,7 +191,7 @@ void TestSonorelDecode::GameFileCalls_data()
         QTest::newRow(qPrintable(Name)) << Real.filePath(Name);
 }
 
-void TestSonorelDecode::GameFileCalls()
+void TestSonorelDecode::gameFileCalls()
 {
     QFETCH(QString, Path);
     if (Path.isEmpty())

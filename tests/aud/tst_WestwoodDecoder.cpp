@@ -10,13 +10,13 @@ class TestWestwoodDecoder : public QObject {
 private Q_SLOTS:
     // Known chunks, one or two codes of each kind, decode to known samples; decoding
     // stops before a code that needs more samples or bytes than are left.
-    void DecodesKnownChunks_data();
-    void DecodesKnownChunks();
+    void decodesKnownChunks_data();
+    void decodesKnownChunks();
     // 8-bit samples widen to 16 bits as (u - 128) * 256, low byte first.
-    void WidensSamples();
+    void widensSamples();
 };
 
-void TestWestwoodDecoder::DecodesKnownChunks_data()
+void TestWestwoodDecoder::decodesKnownChunks_data()
 {
     QTest::addColumn<QByteArray>("Packed");
     QTest::addColumn<int>("OutSize");
@@ -39,7 +39,7 @@ void TestWestwoodDecoder::DecodesKnownChunks_data()
     QTest::newRow("no packed bytes") << QByteArray() << 8 << QByteArray();
 }
 
-void TestWestwoodDecoder::DecodesKnownChunks()
+void TestWestwoodDecoder::decodesKnownChunks()
 {
     QFETCH(QByteArray, Packed);
     QFETCH(int, OutSize);
@@ -53,7 +53,7 @@ void TestWestwoodDecoder::DecodesKnownChunks()
     QCOMPARE(Out.back(), std::uint8_t{0xEE});
 }
 
-void TestWestwoodDecoder::WidensSamples()
+void TestWestwoodDecoder::widensSamples()
 {
     const std::uint8_t Narrow[] = {0, 128, 255, 1};
     std::uint8_t Wide[8];
