@@ -13,14 +13,6 @@ inline int Clamp8(int Value) { return Value < 0 ? 0 : (Value > 255 ? 255 : Value
 
 } // namespace
 
-std::size_t WestwoodDecodeChunk(const std::uint8_t* In, std::size_t InSize, std::uint8_t* Out, std::size_t OutSize)
-{
-    if (InSize != OutSize)
-        return WestwoodDecodeCodes(In, InSize, Out, OutSize);
-    std::memcpy(Out, In, OutSize);
-    return OutSize;
-}
-
 std::size_t WestwoodDecodeCodes(const std::uint8_t* In, std::size_t InSize, std::uint8_t* Out, std::size_t OutSize)
 {
     int Sample = 128;

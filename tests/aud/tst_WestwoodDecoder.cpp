@@ -8,22 +8,22 @@ class TestWestwoodDecoder : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Known chunks, one or two codes of each kind, decode to known samples; decoding
-    // stops before a code that needs more samples or bytes than are left.
-    void decodesKnownChunks_data();
-    void decodesKnownChunks();
+    // Known codes, one or two of each kind, decode to known samples; decoding stops
+    // before a code that needs more samples or bytes than are left. (A stored chunk
+    // never reaches the decoder: the reader's suite, tst_AudFill, plays those.)
+    void decodesKnownCodes_data();
+    void decodesKnownCodes();
     // 8-bit samples widen to 16 bits as (u - 128) * 256, low byte first.
     void widensSamples();
 };
 
-void TestWestwoodDecoder::decodesKnownChunks_data()
+void TestWestwoodDecoder::decodesKnownCodes_data()
 {
     QTest::addColumn<QByteArray>("Packed");
     QTest::addColumn<int>("OutSize");
     QTest::addColumn<QByteArray>("Expected");
 
     const auto Hex = [](const char* Text) { return QByteArray::fromHex(Text); };
-    QTest::newRow("stored: packed size equals output size") << Hex("0080ff40") << 4 << Hex("0080ff40");
     // E4 holds the 2-bit steps 0, 1, 2, 3 (low bits first): -2, -1, 0, +1 from 128.
     QTest::newRow("2-bit steps") << Hex("00e4") << 4 << Hex("7e7d7d7e");
     // F0: -9 then +8; 87: -1 then 0.
@@ -39,7 +39,7 @@ void TestWestwoodDecoder::decodesKnownChunks_data()
     QTest::newRow("no packed bytes") << QByteArray() << 8 << QByteArray();
 }
 
-void TestWestwoodDecoder::decodesKnownChunks()
+void TestWestwoodDecoder::decodesKnownCodes()
 {
     QFETCH(QByteArray, Packed);
     QFETCH(int, OutSize);
@@ -47,7 +47,7 @@ void TestWestwoodDecoder::decodesKnownChunks()
     // One byte beyond the output shows that nothing is written past it.
     std::vector<std::uint8_t> Out(static_cast<std::size_t>(OutSize) + 1, 0xEE);
     const std::size_t Written
-        = WestwoodDecodeChunk(reinterpret_cast<const std::uint8_t*>(Packed.constData()),
+        = WestwoodDecodeCodes(reinterpret_cast<const std::uint8_t*>(Packed.constData()),
                               static_cast<std::size_t>(Packed.size()), Out.data(), static_cast<std::size_t>(OutSize));
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(Out.data()), static_cast<qsizetype>(Written)), Expected);
     QCOMPARE(Out.back(), std::uint8_t{0xEE});
