@@ -1,6 +1,12 @@
 // The program as a user starts it, on the real sound server: "sonorel FILE" on the
 // offscreen platform plays the file to its end and exits by itself, and what reached
 // the sink is the decoded file, sample for sample.
+//
+// The samples expected come from Sonorel's own decoder (through sonorel-decode), so this
+// suite checks the way from the file to the sink (reading, buffering, the device and the
+// server), not the decoding: a fault in the decoder would be in both and pass here. The
+// decoder itself is checked against written-out samples (tst_AdpcmDecoder,
+// tst_WestwoodDecoder) and against FFmpeg (tst_DecodeVsFfmpeg).
 #include "ProgramRun.h"
 #include "PulseServer.h"
 #include "TestFiles.h"
@@ -69,8 +75,8 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     // A named file plays to its end, at its own rate and channel count (the sink is given
-    // them, so nothing is resampled), every sample reaches the sink unchanged, the
-    // program exits 0 by itself and has stored both options.
+    // them, so nothing is resampled), every sample the decoder gives reaches the sink
+    // unchanged, the program exits 0 by itself and has stored both options.
     void playsFileAndExits_data();
     void playsFileAndExits();
     // With "Repeat" stored as 1 the program keeps playing and does not exit by itself.

@@ -62,7 +62,8 @@ TAudFormat Format(TAudCodec Codec, int Channels)
     return Result;
 }
 
-// The samples of a whole IMA code stream of one or two channels.
+// The samples of a whole IMA code stream of one or two channels, as Sonorel's own
+// decoder gives them: what the pipeline must pass on unchanged.
 QByteArray DecodedIma(const std::vector<std::uint8_t>& Codes, int Channels)
 {
     if (Channels == 1)
@@ -85,6 +86,13 @@ class TestAudFill : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    // The call sequences and the failed restart compare what AudFill writes with the
+    // same codes decoded whole by Sonorel's own decoders: they check the pipeline
+    // (chunks split over calls, the decoder's state carried from one call to the next,
+    // silence, the bounds), not the decoding, which tst_AdpcmDecoder and
+    // tst_WestwoodDecoder check against written samples and tst_DecodeVsFfmpeg against
+    // FFmpeg.
+    //
     // Each call reports the declared sizes of the chunks it read and decodes the codes
     // that follow on from the previous call, so the calls together equal the stream
     // decoded whole; declared bytes without samples are silence, and nothing beyond

@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// sonorel-decode as a program: its options, its output formats and its messages. Where
+// samples are compared, the expected ones come from Sonorel's own decoder, so those
+// checks cover what the tool and AudFill do with the decoded samples (the calls, their
+// order, the WAV framing), not the decoding itself, which tst_AdpcmDecoder,
+// tst_WestwoodDecoder and tst_DecodeVsFfmpeg check against independent values.
+
 namespace {
 
 // The calls a file of 512-byte chunks (the games' files: every chunk but the last carries
@@ -46,7 +52,8 @@ class TestSonorelDecode : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    // The raw output is the first Len bytes of each call; --calls lists the calls.
+    // The raw output is the first Len bytes of each call, the decoder's samples as one
+    // stream; --calls lists the calls.
     void writesWhatEachCallReturns();
     // --wav writes a WAV file of 16-bit PCM at the file's rate and channels whose
     // sizes match the samples, which are the raw output; -o writes to a file instead.
