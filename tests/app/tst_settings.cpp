@@ -36,8 +36,8 @@ private Q_SLOTS:
     // Writes go to the user's file; a read-only machine-wide file is neither needed nor
     // touched.
     void writeLeavesMachineFileAlone();
-    // A write changes the one line and keeps every other, also lines that cannot be
-    // parsed, without reporting a failure that did not happen.
+    // A write changes the one line and keeps every other byte for byte, also lines that
+    // cannot be parsed, without reporting a failure that did not happen.
     void writeKeepsOtherLines_data();
     void writeKeepsOtherLines();
     // A store that cannot be written raises, naming the value.
@@ -105,6 +105,8 @@ void TestSettings::readRules_data()
     QTest::newRow("other section only") << QByteArray("[Other]\nRepeat=1\n") << false << false;
     QTest::newRow("the last one counts") << QByteArray("[General]\nRepeat=0\nRepeat=1\n") << false << true;
     QTest::newRow("commented out") << QByteArray("[General]\n;Repeat=1\n") << false << false;
+    QTest::newRow("after a byte-order mark") << QByteArray("\xEF\xBB\xBFRepeat=1\n") << false << true;
+    QTest::newRow("byte-order mark, other section") << QByteArray("\xEF\xBB\xBF[Other]\nRepeat=1\n") << false << false;
 }
 
 void TestSettings::readRules()
@@ -211,10 +213,30 @@ void TestSettings::writeKeepsOtherLines_data()
         << QByteArray("[General]\nRepeat=1\nRewind=1\n\n[Other]\nno equals sign\n=\n[broken\n");
     QTest::newRow("added to the general section") << QByteArray("[General]\nRewind=1\n\n[Other]\nx=1\n")
                                                   << QByteArray("[General]\nRewind=1\nRepeat=1\n\n[Other]\nx=1\n");
-    QTest::newRow("only another section")
-        << QByteArray("[Other]\nRepeat=0") << QByteArray("[General]\nRepeat=1\n\n[Other]\nRepeat=0\n");
+    QTest::newRow("only another section, no last line end")
+        << QByteArray("[Other]\nRepeat=0") << QByteArray("[General]\nRepeat=1\n\n[Other]\nRepeat=0");
+    QTest::newRow("changed last line without a line end")
+        << QByteArray("[General]\nRewind=1\nRepeat=0") << QByteArray("[General]\nRewind=1\nRepeat=1");
+    QTest::newRow("added after a last line without a line end")
+        << QByteArray("[General]\nRewind=1") << QByteArray("[General]\nRewind=1\nRepeat=1\n");
     QTest::newRow("keys before any section")
         << QByteArray("Repeat=0\n[Other]\nRepeat=0\n") << QByteArray("Repeat=1\n[Other]\nRepeat=0\n");
+    // Every line keeps its own line end, carriage returns inside lines included; added
+    // lines take the file's first one.
+    QTest::newRow("CRLF, changed")
+        << QByteArray("[General]\r\nRepeat=0\r\nRewind=1\r\n\r\n[Other]\r\nno equals\rsign\r\n=\r\n")
+        << QByteArray("[General]\r\nRepeat=1\r\nRewind=1\r\n\r\n[Other]\r\nno equals\rsign\r\n=\r\n");
+    QTest::newRow("CRLF, added") << QByteArray("[General]\r\nRewind=1\r\n[Other]\r\nx\ry\r\n")
+                                 << QByteArray("[General]\r\nRewind=1\r\nRepeat=1\r\n[Other]\r\nx\ry\r\n");
+    QTest::newRow("mixed line ends") << QByteArray("[General]\nRepeat=0\r\n[Other]\r\nx\n")
+                                     << QByteArray("[General]\nRepeat=1\r\n[Other]\r\nx\n");
+    // A leading byte-order mark is no part of the first line: its "[General]" is the
+    // general section's header.
+    QTest::newRow("byte-order mark, added") << QByteArray("\xEF\xBB\xBF[General]\r\nRewind=1\r\n")
+                                            << QByteArray("\xEF\xBB\xBF[General]\r\nRewind=1\r\nRepeat=1\r\n");
+    QTest::newRow("byte-order mark, other section")
+        << QByteArray("\xEF\xBB\xBF[Other]\nRepeat=0\n")
+        << QByteArray("\xEF\xBB\xBF[General]\nRepeat=1\n\n[Other]\nRepeat=0\n");
 }
 
 void TestSettings::writeKeepsOtherLines()
