@@ -16,7 +16,8 @@ struct TRegularFileRead {
     QByteArray Bytes;
 };
 
-// Files above this size are taken as unreadable rather than loaded whole.
+// Files above this size are taken as unreadable rather than loaded whole; the options
+// store saves no file larger, so that what it saves it can read back.
 inline constexpr qint64 MaxRegularFileSize = 1 << 20;
 
 TRegularFileRead ReadRegularFile(const QString& Path);

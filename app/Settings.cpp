@@ -84,6 +84,9 @@ void WriteSetting(const QString& Name, bool Option)
     const QByteArray New = WithIniValue(Old.Bytes, Name, Option ? "1" : "0");
     if (Old.State == TRegularFileRead::Read && New == Old.Bytes)
         return;
+    // A file the store could not read back would lose every value at the next start.
+    if (New.size() > MaxRegularFileSize)
+        throw StoreError("Failed to set data for '%1'", Name);
     // QSaveFile writes a new file in the same folder, syncs it and renames it over the
     // old one; on any failure the old file stays as it was. Unbuffered, so that a write
     // that fails (a full disk) fails here: commit() would rename a file whose buffered

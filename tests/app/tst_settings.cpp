@@ -47,6 +47,10 @@ private Q_SLOTS:
     void heldValueNeedsNoLock();
     // A write that fails half-way (a full disk) raises and leaves the old file whole.
     void failedWriteKeepsOldFile();
+    // One size limit for reading and writing: a save that would pass it is refused and
+    // leaves the file as it was; a file saved at the limit reads back whole.
+    void sizeLimitKeptBySaves_data();
+    void sizeLimitKeptBySaves();
     // Instances storing at the same moment lose no value of another's.
     void concurrentWritersKeepEveryValue();
     // A FIFO or a folder under an options file's name is never opened: reads and writes
@@ -293,6 +297,34 @@ void TestSettings::failedWriteKeepsOldFile()
              QStringList{QStringLiteral("Sonorel.ini")});
     // Without the limit the same write goes through.
     WriteSetting(QStringLiteral("Repeat"), true);
+    QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
+}
+
+void TestSettings::sizeLimitKeptBySaves_data()
+{
+    QTest::addColumn<qsizetype>("Size"); // of the file before the save adds "Rewind=1\n"
+    QTest::addColumn<bool>("Saved");
+    QTest::newRow("1 MiB exactly after the save") << qsizetype(1048567) << true;
+    QTest::newRow("1 MiB and a byte after the save") << qsizetype(1048568) << false;
+    QTest::newRow("4 bytes below 1 MiB before the save") << qsizetype(1048572) << false;
+}
+
+void TestSettings::sizeLimitKeptBySaves()
+{
+    QFETCH(qsizetype, Size);
+    QFETCH(bool, Saved);
+    const QByteArray Head("[General]\nRepeat=1\n\n[Notes]\nText=");
+    const QByteArray Old = Head + QByteArray(Size - Head.size() - 1, 'x') + '\n';
+    QVERIFY(FOptions.Write(Old));
+    const QString Error = StoreError([] { WriteSetting(QStringLiteral("Rewind"), true); });
+    if (Saved) {
+        QCOMPARE(Error, QString());
+        QCOMPARE(QFileInfo(FOptions.Path()).size(), qint64(1048576));
+        QCOMPARE(ReadSetting(QStringLiteral("Rewind"), false), true);
+    } else {
+        QCOMPARE(Error.section(u'\n', 0, 0), QStringLiteral("Failed to set data for 'Rewind'"));
+        QCOMPARE(FOptions.Read(), Old);
+    }
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
 }
 
