@@ -1,5 +1,6 @@
 #include "OptionsFile.h"
 #include "ProgramRun.h"
+#include "TestFiles.h"
 #include "app/Settings.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -51,6 +53,11 @@ private Q_SLOTS:
     // leaves the file as it was; a file saved at the limit reads back whole.
     void sizeLimitKeptBySaves_data();
     void sizeLimitKeptBySaves();
+    // The program under a file-size limit that fails its save at the close: it reports
+    // the failure (the window stays open with a message) instead of dying of SIGXFSZ,
+    // and leaves neither a lock nor a new file behind.
+    void fileSizeLimitAtClose_data();
+    void fileSizeLimitAtClose();
     // Instances storing at the same moment lose no value of another's.
     void concurrentWritersKeepEveryValue();
     // A FIFO or a folder under an options file's name is never opened: reads and writes
@@ -326,6 +333,74 @@ void TestSettings::sizeLimitKeptBySaves()
         QCOMPARE(FOptions.Read(), Old);
     }
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
+}
+
+void TestSettings::fileSizeLimitAtClose_data()
+{
+    QTest::addColumn<int>("Limit"); // bytes; -1 for none
+    QTest::addColumn<int>("Size");  // of the options file before the close
+    QTest::addColumn<bool>("Saved");
+    QTest::newRow("no limit") << -1 << 2048 << true;
+    QTest::newRow("limit 0: the lock file fails") << 0 << 32 << false;
+    QTest::newRow("limit 1024: the new file fails") << 1024 << 2048 << false;
+}
+
+void TestSettings::fileSizeLimitAtClose()
+{
+    QFETCH(int, Limit);
+    QFETCH(int, Size);
+    QFETCH(bool, Saved);
+    const QString Program = QStringLiteral(SONOREL_BINARY_DIR "/app/sonorel");
+    QVERIFY(QFile::exists(Program));
+    // Rewind is missing, so the close stores it: a save with the lock and a new file.
+    const QByteArray Head("[General]\nRepeat=0\n\n[Notes]\nText=");
+    const QByteArray Old = Head + QByteArray(Size - Head.size() - 1, 'x') + '\n';
+    QVERIFY(FOptions.Write(Old));
+    QTemporaryDir Files;
+    const QString Sound = Files.filePath(QStringLiteral("short.aud"));
+    QVERIFY(WriteFile(Sound, AudBytes({.Chunks = AudBuilder::FullChunks(2)})));
+
+    QProcess Sonorel;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Environment.insert(QStringLiteral("SONOREL_AUDIO"), QStringLiteral("sim"));
+    Sonorel.setProcessEnvironment(Environment);
+    Sonorel.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The limit applies to the program alone; SIGXFSZ as a shell leaves it, whatever
+    // this suite's own handling.
+    Sonorel.setChildProcessModifier([Limit] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (Limit < 0)
+            return;
+        rlimit Bytes{};
+        ::getrlimit(RLIMIT_FSIZE, &Bytes);
+        Bytes.rlim_cur = static_cast<rlim_t>(Limit);
+        ::setrlimit(RLIMIT_FSIZE, &Bytes);
+    });
+    Sonorel.start(Program, {Sound});
+    QVERIFY(Sonorel.waitForStarted());
+    // The sound lasts a tenth of a second: a program that has not closed by itself long
+    // after it holds the window open with its message.
+    const bool Closed = Sonorel.waitForFinished(15000);
+    if (!Closed) {
+        Sonorel.kill();
+        Sonorel.waitForFinished();
+    }
+    if (Saved) {
+        QVERIFY2(Closed, "did not play the file and close by itself");
+        QCOMPARE(Sonorel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Sonorel.exitCode(), 0);
+        QCOMPARE(FOptions.Read(), QByteArray(Old).replace("Repeat=0\n", "Repeat=0\nRewind=0\n"));
+    } else {
+        QVERIFY2(!Closed,
+                 qPrintable(QStringLiteral("closed without a message: %1 %2")
+                                .arg(Sonorel.exitStatus() == QProcess::CrashExit ? QStringLiteral("signal")
+                                                                                 : QStringLiteral("exit code"))
+                                .arg(Sonorel.exitCode())));
+        QCOMPARE(FOptions.Read(), Old);
+    }
+    QCOMPARE(QDir(QFileInfo(FOptions.Path()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Sonorel.ini")});
 }
 
 void TestSettings::concurrentWritersKeepEveryValue()
