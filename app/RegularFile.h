@@ -14,10 +14,21 @@ struct TRegularFileRead {
     };
     TState State = Missing;
     QByteArray Bytes;
+    QString Reason; // why an unreadable file could not be read, for a message
 };
 
-// Files above this size are taken as unreadable rather than loaded whole; the options
-// store saves no file larger, so that what it saves it can read back.
+// Files above this size are taken as unreadable rather than loaded whole; no file larger
+// is written either, so that what is saved can be read back.
 inline constexpr qint64 MaxRegularFileSize = 1 << 20;
 
 TRegularFileRead ReadRegularFile(const QString& Path);
+
+// Makes Folder and those above it as needed. Returns nothing, or why it could not.
+QString MakeFolders(const QString& Folder);
+
+// Replaces the file at Path (or the one a symbolic link there leads to) with Bytes: a new
+// file named "<name>.XXXXXX" (six ASCII letters) is written beside it, given the old
+// file's permissions, synced and renamed over it. On any failure the new file is removed
+// and the old one is as it was. Bytes above MaxRegularFileSize are refused. Returns
+// nothing, or why the file could not be replaced.
+QString ReplaceRegularFile(const QString& Path, const QByteArray& Bytes);

@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 
-// Raised by the settings store when a stored value cannot be read or written.
+// Raised by the settings store when a stored value cannot be read or written. Its text is
+// a fixed first line naming the value and, beneath it, the file concerned and the reason
+// ("<path>: No space left on device").
 class ERegistryException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

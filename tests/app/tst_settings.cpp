@@ -26,7 +26,8 @@ private Q_SLOTS:
     // Exactly 1 reads as on; a missing value or any other integer gives the default.
     void readRules_data();
     void readRules();
-    // A value that is not an integer raises, naming the value.
+    // A value that is not an integer raises, naming the value, the file and the text
+    // found.
     void readRaisesOnOtherTypes_data();
     void readRaisesOnOtherTypes();
     // The user's value wins; the machine-wide file fills in the values the user's lacks.
@@ -42,12 +43,16 @@ private Q_SLOTS:
     // cannot be parsed, without reporting a failure that did not happen.
     void writeKeepsOtherLines_data();
     void writeKeepsOtherLines();
-    // A store that cannot be written raises, naming the value.
+    // A store that cannot be written raises, naming the value, the file and the reason.
     void writeFailureRaises();
     // A value the file already holds is not stored again: no wait for another
     // instance's lock, and the file is left as it is.
     void heldValueNeedsNoLock();
+    // A save replaces the file a symbolic link leads to, keeping the link, and keeps the
+    // file's permissions.
+    void writeKeepsLinkAndPermissions();
     // A write that fails half-way (a full disk) raises and leaves the old file whole.
+    void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     // One size limit for reading and writing: a save that would pass it is refused and
     // leaves the file as it was; a file saved at the limit reads back whole.
@@ -133,24 +138,30 @@ void TestSettings::readRules()
 void TestSettings::readRaisesOnOtherTypes_data()
 {
     QTest::addColumn<QByteArray>("Ini");
-    QTest::newRow("text") << QByteArray("[General]\nRewind=yes\n");
-    QTest::newRow("fraction") << QByteArray("[General]\nRewind=1.0\n");
-    QTest::newRow("empty") << QByteArray("[General]\nRewind=\n");
-    QTest::newRow("list") << QByteArray("[General]\nRewind=1, 1\n");
-    QTest::newRow("hexadecimal") << QByteArray("[General]\nRewind=0x1\n");
+    QTest::addColumn<QString>("Reason");
+    QTest::newRow("text") << QByteArray("[General]\nRewind=yes\n") << QStringLiteral("\"yes\" is not an integer");
+    QTest::newRow("fraction") << QByteArray("[General]\nRewind=1.0\n") << QStringLiteral("\"1.0\" is not an integer");
+    QTest::newRow("empty") << QByteArray("[General]\nRewind=\n") << QStringLiteral("\"\" is not an integer");
+    QTest::newRow("list") << QByteArray("[General]\nRewind=1, 1\n") << QStringLiteral("\"1, 1\" is not an integer");
+    QTest::newRow("hexadecimal") << QByteArray("[General]\nRewind=0x1\n")
+                                 << QStringLiteral("\"0x1\" is not an integer");
+    QTest::newRow("long text") << QByteArray("[General]\nRewind=" + QByteArray(1000, 'y') + '\n')
+                               << u'"' + QString(40, u'y') + QStringLiteral("\u2026\" is not an integer");
 }
 
 void TestSettings::readRaisesOnOtherTypes()
 {
     QFETCH(QByteArray, Ini);
+    QFETCH(QString, Reason);
     QVERIFY(FOptions.Write(Ini));
     QCOMPARE(StoreError([] { ReadSetting(QStringLiteral("Rewind"), false); }),
-             QStringLiteral("Invalid data type for 'Rewind'"));
-    // The same from the machine-wide file.
+             QStringLiteral("Invalid data type for 'Rewind'\n") + FOptions.Path() + QStringLiteral(": ") + Reason);
+    // The same from the machine-wide file, which the message names.
     FOptions.Remove();
     QVERIFY(FOptions.WriteMachine(Ini));
     QCOMPARE(StoreError([] { ReadSetting(QStringLiteral("Rewind"), false); }),
-             QStringLiteral("Invalid data type for 'Rewind'"));
+             QStringLiteral("Invalid data type for 'Rewind'\n") + FOptions.MachinePath() + QStringLiteral(": ")
+                 + Reason);
 }
 
 void TestSettings::userOverMachine_data()
@@ -266,7 +277,8 @@ void TestSettings::writeFailureRaises()
     // A directory where the file should be: no user, root included, can write it.
     QVERIFY(QDir().mkpath(FOptions.Path()));
     QCOMPARE(StoreError([] { WriteSetting(QStringLiteral("Rewind"), true); }),
-             QStringLiteral("Failed to set data for 'Rewind'"));
+             QStringLiteral("Failed to set data for 'Rewind'\n") + FOptions.Path()
+                 + QStringLiteral(": Is a directory"));
 }
 
 void TestSettings::heldValueNeedsNoLock()
@@ -281,24 +293,53 @@ void TestSettings::heldValueNeedsNoLock()
     QCOMPARE(FOptions.Read(), Held);
 }
 
+void TestSettings::writeKeepsLinkAndPermissions()
+{
+    // The options kept with other dotfiles, linked into the config folder.
+    QTemporaryDir Dotfiles;
+    const QString Target = Dotfiles.filePath(QStringLiteral("sonorel/options.ini"));
+    QVERIFY(TOptionsFile::WriteAt(Target, "[General]\nRepeat=0\n"));
+    QVERIFY(QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(QDir().mkpath(QFileInfo(FOptions.Path()).path()));
+    QVERIFY(QFile::link(Target, FOptions.Path()));
+
+    WriteSetting(QStringLiteral("Repeat"), true);
+    QVERIFY(QFileInfo(FOptions.Path()).isSymLink());
+    QCOMPARE(TOptionsFile::ReadAt(Target), QByteArray("[General]\nRepeat=1\n"));
+    QCOMPARE(QFileInfo(Target).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QCOMPARE(QDir(QFileInfo(Target).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("options.ini")});
+}
+
+void TestSettings::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<int>("Limit");
+    QTest::addColumn<QString>("Failed"); // what the message names after the options file's path
+    QTest::newRow("the new file fails") << 256 << QStringLiteral(": File too large");
+    QTest::newRow("the lock file fails") << 0 << QStringLiteral(".lock: File too large");
+}
+
 void TestSettings::failedWriteKeepsOldFile()
 {
-    // Large enough that its replacement cannot be written below the limit set next.
+    QFETCH(int, Limit);
+    QFETCH(QString, Failed);
+    // Large enough that its replacement cannot be written below the limits set next.
     const QByteArray Old = "[General]\nRepeat=0\nRewind=0\n\n[Notes]\nText=" + QByteArray(500, 'x') + '\n';
     QVERIFY(FOptions.Write(Old));
     // A file size limit makes writes fail half-way as on a full disk (EFBIG instead of
-    // ENOSPC), for root too; the lock file is small enough to pass.
+    // ENOSPC), for root too; a lock file passes 256 bytes, not 0.
     rlimit Saved{};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &Saved) == 0);
     const auto SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit Limit = Saved;
-    Limit.rlim_cur = 256;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &Limit) == 0);
+    rlimit Bytes = Saved;
+    Bytes.rlim_cur = static_cast<rlim_t>(Limit);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &Bytes) == 0);
     const QString Error = StoreError([] { WriteSetting(QStringLiteral("Repeat"), true); });
     ::setrlimit(RLIMIT_FSIZE, &Saved);
     std::signal(SIGXFSZ, SavedHandler);
 
-    QCOMPARE(Error, QStringLiteral("Failed to set data for 'Repeat'"));
+    QCOMPARE(Error, QStringLiteral("Failed to set data for 'Repeat'\n") + FOptions.Path() + Failed);
     QCOMPARE(FOptions.Read(), Old);
     QCOMPARE(QDir(QFileInfo(FOptions.Path()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Sonorel.ini")});
@@ -329,7 +370,9 @@ void TestSettings::sizeLimitKeptBySaves()
         QCOMPARE(QFileInfo(FOptions.Path()).size(), qint64(1048576));
         QCOMPARE(ReadSetting(QStringLiteral("Rewind"), false), true);
     } else {
-        QCOMPARE(Error.section(u'\n', 0, 0), QStringLiteral("Failed to set data for 'Rewind'"));
+        QCOMPARE(Error,
+                 QStringLiteral("Failed to set data for 'Rewind'\n") + FOptions.Path()
+                     + QStringLiteral(": File would grow too large (over 1 MiB)"));
         QCOMPARE(FOptions.Read(), Old);
     }
     QCOMPARE(ReadSetting(QStringLiteral("Repeat"), false), true);
@@ -438,13 +481,12 @@ void TestSettings::concurrentWritersKeepEveryValue()
 
 void TestSettings::nonRegularFileNeverOpened_data()
 {
-    QTest::addColumn<bool>("UserFile");   // else the machine-wide one
-    QTest::addColumn<bool>("Fifo");       // else a folder
-    QTest::addColumn<QByteArray>("Read"); // with Repeat=1 in the other file
-    QTest::addColumn<QByteArray>("Written");
-    const QByteArray Failed("Failed to set data for 'Repeat'\n");
-    QTest::newRow("user's file a FIFO") << true << true << QByteArray("1\n") << Failed;
-    QTest::newRow("user's file a folder") << true << false << QByteArray("1\n") << Failed;
+    QTest::addColumn<bool>("UserFile");      // else the machine-wide one
+    QTest::addColumn<bool>("Fifo");          // else a folder
+    QTest::addColumn<QByteArray>("Read");    // with Repeat=1 in the other file
+    QTest::addColumn<QByteArray>("Written"); // the reason of the failure to store, if any
+    QTest::newRow("user's file a FIFO") << true << true << QByteArray("1\n") << QByteArray("Not a regular file");
+    QTest::newRow("user's file a folder") << true << false << QByteArray("1\n") << QByteArray("Is a directory");
     QTest::newRow("machine-wide file a FIFO") << false << true << QByteArray("1\n") << QByteArray();
 }
 
@@ -466,6 +508,8 @@ void TestSettings::nonRegularFileNeverOpened()
     const TProgramRun Writing
         = RunProgram(Client, {QStringLiteral("write"), QStringLiteral("0"), QStringLiteral("Repeat=1")}, 10000);
     QVERIFY2(Writing.Finished, "the write hangs");
+    if (!Written.isEmpty())
+        Written = "Failed to set data for 'Repeat'\n" + QFile::encodeName(FOptions.Path()) + ": " + Written + '\n';
     QCOMPARE(Writing.Out, Written);
     QCOMPARE(Writing.ExitCode, Written.isEmpty() ? 0 : 1);
     // What was there is still there.
