@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,42 @@ QString LinkTarget(const QString& Path)
             return Info.filePath();
     }
     return Path;
+}
+
+// The six random ASCII letters after "<name>." of a new file: both cases, and not only
+// the first letter capital, so that a suffix a person chose ("backup", "Backup", "OLDONE")
+// is never taken for one. (Names of a single case, 3 in 64 of QSaveFile's, do not pass.)
+constexpr qsizetype SuffixSize = 6;
+
+bool IsReplacementSuffix(const QByteArray& Suffix)
+{
+    if (Suffix.size() != SuffixSize)
+        return false;
+    bool Lower = false;
+    bool UpperAfterFirst = false;
+    for (qsizetype Index = 0; Index < Suffix.size(); ++Index) {
+        const char Letter = Suffix[Index];
+        if (Letter >= 'a' && Letter <= 'z')
+            Lower = true;
+        else if (Letter >= 'A' && Letter <= 'Z')
+            UpperAfterFirst = UpperAfterFirst || Index > 0;
+        else
+            return false;
+    }
+    return Lower && UpperAfterFirst;
+}
+
+QByteArray ReplacementSuffix()
+{
+    QByteArray Suffix;
+    while (!IsReplacementSuffix(Suffix)) {
+        Suffix.clear();
+        for (qsizetype Index = 0; Index < SuffixSize; ++Index) {
+            const int Letter = static_cast<int>(QRandomGenerator::global()->bounded(52));
+            Suffix += static_cast<char>(Letter < 26 ? 'A' + Letter : 'a' + Letter - 26);
+        }
+    }
+    return Suffix;
 }
 
 bool WriteAll(int Descriptor, const QByteArray& Bytes)
@@ -131,11 +169,7 @@ QString ReplaceRegularFile(const QString& Path, const QByteArray& Bytes)
     QByteArray Temporary;
     int Descriptor = -1;
     for (int Attempt = 0; Attempt < 100 && Descriptor < 0; ++Attempt) {
-        Temporary = Target + '.';
-        for (int Index = 0; Index < 6; ++Index) {
-            const int Letter = static_cast<int>(QRandomGenerator::global()->bounded(52));
-            Temporary += static_cast<char>(Letter < 26 ? 'A' + Letter : 'a' + Letter - 26);
-        }
+        Temporary = Target + '.' + ReplacementSuffix();
         Descriptor = ::open(Temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, Mode);
         if (Descriptor < 0 && errno != EEXIST)
             return SystemReason(errno);
@@ -161,4 +195,29 @@ QString ReplaceRegularFile(const QString& Path, const QByteArray& Bytes)
     if (::rename(Temporary.constData(), Target.constData()) != 0)
         return Fail(errno);
     return {};
+}
+
+void RemoveAbandonedReplacements(const QString& Path, qint64 OlderThanMs)
+{
+    const QFileInfo Target(LinkTarget(Path));
+    const QByteArray Prefix = QFile::encodeName(Target.fileName()) + '.';
+    DIR* Folder = ::opendir(QFile::encodeName(Target.path()).constData());
+    if (Folder == nullptr)
+        return;
+    timespec Now{};
+    ::clock_gettime(CLOCK_REALTIME, &Now);
+    const qint64 NowMs = qint64(Now.tv_sec) * 1000 + Now.tv_nsec / 1000000;
+    while (const dirent* Entry = ::readdir(Folder)) {
+        const QByteArray Name(Entry->d_name);
+        if (!Name.startsWith(Prefix) || !IsReplacementSuffix(Name.mid(Prefix.size())))
+            continue;
+        // The entry itself: a link is never followed, nor removed.
+        struct stat Status { };
+        if (::fstatat(::dirfd(Folder), Entry->d_name, &Status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Status.st_mode))
+            continue;
+        const qint64 ModifiedMs = qint64(Status.st_mtim.tv_sec) * 1000 + Status.st_mtim.tv_nsec / 1000000;
+        if (NowMs - ModifiedMs > OlderThanMs)
+            ::unlinkat(::dirfd(Folder), Entry->d_name, 0);
+    }
+    ::closedir(Folder);
 }

@@ -100,6 +100,9 @@ void WriteSetting(const QString& Name, bool Option)
             throw Failed(LockPath, QStringLiteral("Held by another instance for over %1 s").arg(LockWaitMs / 1000));
         throw Failed(LockPath, Error != 0 ? qt_error_string(Error) : QStringLiteral("Cannot be made"));
     }
+    // The lock keeps every other save out and is honoured for its stale time at most: a new
+    // file older than that is left from a save that was killed before its rename.
+    RemoveAbandonedReplacements(Path, Lock.staleLockTime());
     const TRegularFileRead Old = ReadRegularFile(Path);
     // A file that cannot be read cannot be changed without losing what it holds.
     if (Old.State == TRegularFileRead::Unreadable)

@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,10 @@ private Q_SLOTS:
     // and leaves neither a lock nor a new file behind.
     void fileSizeLimitAtClose_data();
     void fileSizeLimitAtClose();
+    // A save clears the new files that earlier saves killed before their rename left
+    // beside the options file, and nothing else: not a fresh one, not a name a person
+    // chose, not a folder or a link.
+    void savesClearAbandonedNewFiles();
     // Instances storing at the same moment lose no value of another's.
     void concurrentWritersKeepEveryValue();
     // A FIFO or a folder under an options file's name is never opened: reads and writes
@@ -444,6 +450,39 @@ void TestSettings::fileSizeLimitAtClose()
     }
     QCOMPARE(QDir(QFileInfo(FOptions.Path()).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Sonorel.ini")});
+}
+
+void TestSettings::savesClearAbandonedNewFiles()
+{
+    const QString Folder = QFileInfo(FOptions.Path()).path();
+    QVERIFY(FOptions.Write("[General]\nRepeat=0\n"));
+    const auto InFolder = [&Folder](const char* Name) { return Folder + u'/' + QLatin1StringView(Name); };
+    // An hour old, but for the one made just now.
+    const auto Backdate = [](const QString& Path) {
+        const timespec Times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(Path).constData(), Times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const char* const Abandoned[] = {"Sonorel.ini.KDofeV", "Sonorel.ini.ghYUrt"};
+    const char* const Kept[] = {"Sonorel.ini.backup",  "Sonorel.ini.Backup", "Sonorel.ini.BACKUP", "Sonorel.ini.kDofe1",
+                                "Sonorel.ini.KDofeVx", "Other.ini.KDofeV",   "notes.txt"};
+    for (const char* Name : Abandoned)
+        QVERIFY(TOptionsFile::WriteAt(InFolder(Name), "[General]\nRepeat=1\n") && Backdate(InFolder(Name)));
+    for (const char* Name : Kept)
+        QVERIFY(TOptionsFile::WriteAt(InFolder(Name), "[General]\nRepeat=1\n") && Backdate(InFolder(Name)));
+    QVERIFY(TOptionsFile::WriteAt(InFolder("Sonorel.ini.UnxdKU"), "[General]\n")); // a save under way
+    QVERIFY(QDir().mkpath(InFolder("Sonorel.ini.QwErTy")) && Backdate(InFolder("Sonorel.ini.QwErTy")));
+    QVERIFY(QFile::link(InFolder("notes.txt"), InFolder("Sonorel.ini.AsDfGh")));
+    QVERIFY(Backdate(InFolder("Sonorel.ini.AsDfGh")));
+
+    WriteSetting(QStringLiteral("Rewind"), true);
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=0\nRewind=1\n"));
+    QStringList Expected{QStringLiteral("Sonorel.ini"), QStringLiteral("Sonorel.ini.UnxdKU"),
+                         QStringLiteral("Sonorel.ini.QwErTy"), QStringLiteral("Sonorel.ini.AsDfGh")};
+    for (const char* Name : Kept)
+        Expected << QLatin1StringView(Name);
+    Expected.sort();
+    QCOMPARE(QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+             Expected);
 }
 
 void TestSettings::concurrentWritersKeepEveryValue()
