@@ -38,9 +38,9 @@ QString LinkTarget(const QString& Path)
     return Path;
 }
 
-// The six random ASCII letters after "<name>." of a new file: both cases, and not only
-// the first letter capital, so that a suffix a person chose ("backup", "Backup", "OLDONE")
-// is never taken for one. (Names of a single case, 3 in 64 of QSaveFile's, do not pass.)
+// The six random ASCII letters after "<name>." of a new file: small and capital ones, a
+// capital past the first, so that a suffix a person chose ("backup", "Backup", "OLDONE")
+// is never taken for one. Of QSaveFile's random names 3 in 64 do not pass and are kept.
 constexpr qsizetype SuffixSize = 6;
 
 bool IsReplacementSuffix(const QByteArray& Suffix)
