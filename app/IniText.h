@@ -3,7 +3,8 @@
 // The options file's text, edited line by line. Only the values of the general section
 // (the keys before any section header and those under "[General]", as QSettings' INI
 // format has them) are looked at or changed; every other line, also one that cannot be
-// parsed, is kept as it is.
+// parsed, is kept byte for byte with its own line end (LF or CRLF). A leading UTF-8
+// byte-order mark is taken as one, not as part of the first line, and kept.
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +16,7 @@
 // than once; nothing when it is missing.
 std::optional<QByteArray> IniValue(const QByteArray& Text, const QString& Name);
 
-// Text with every general-section line of Name set to "Name=Value", or such a line added
-// to the first "[General]" section (or a new one at the top) when there is none.
+// Text with every general-section line of Name set to "Name=Value" (its line end kept),
+// or such a line added to the first "[General]" section (or a new one at the top) when
+// there is none; added lines end as the file's first line does.
 QByteArray WithIniValue(const QByteArray& Text, const QString& Name, const QByteArray& Value);

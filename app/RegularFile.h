@@ -14,9 +14,27 @@ struct TRegularFileRead {
     };
     TState State = Missing;
     QByteArray Bytes;
+    QString Reason; // why an unreadable file could not be read, for a message
 };
 
-// Files above this size are taken as unreadable rather than loaded whole.
+// Files above this size are taken as unreadable rather than loaded whole; no file larger
+// is written either, so that what is saved can be read back.
 inline constexpr qint64 MaxRegularFileSize = 1 << 20;
 
 TRegularFileRead ReadRegularFile(const QString& Path);
+
+// Makes Folder and those above it as needed. Returns nothing, or why it could not.
+QString MakeFolders(const QString& Folder);
+
+// Replaces the file at Path (or the one a symbolic link there leads to) with Bytes: a new
+// file named "<name>.XXXXXX" is written beside it, given the old file's permissions,
+// synced and renamed over it. On any failure the new file is removed and the old one is
+// as it was. Bytes above MaxRegularFileSize are refused. Returns nothing, or why the file
+// could not be replaced.
+QString ReplaceRegularFile(const QString& Path, const QByteArray& Bytes);
+
+// Removes the new files of earlier replacements of Path that never reached their rename
+// (their program was killed): regular files beside it named "<name>.XXXXXX" as
+// ReplaceRegularFile and QSaveFile name them, last written more than OlderThanMs ago.
+// Only while no replacement of Path can be under way, that is under its lock.
+void RemoveAbandonedReplacements(const QString& Path, qint64 OlderThanMs);

@@ -3,11 +3,11 @@
 #include "app/IniText.h"
 #include "app/RegularFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace {
 
@@ -16,9 +16,20 @@ const QString FileInFolder = QStringLiteral("/Tarnwick/Sonorel.ini");
 // How long a close waits for another instance that is storing its options.
 constexpr int LockWaitMs = 10000;
 
-ERegistryException StoreError(const char* Format, const QString& Name)
+// The fixed first line, the value's name in place of %1, and beneath it the file and the
+// reason, for the message that reports it.
+ERegistryException StoreError(const char* Format, const QString& Name, const QString& Path, const QString& Reason)
 {
-    return ERegistryException(QString::fromUtf8(Format).arg(Name).toStdString());
+    const QString Text = QString::fromUtf8(Format).arg(Name) + u'\n' + Path + QStringLiteral(": ") + Reason;
+    return ERegistryException(Text.toStdString());
+}
+
+// A value as a message may quote it: a line of a hand-edited file can be long.
+QString Quoted(const QByteArray& Value)
+{
+    constexpr qsizetype Longest = 40;
+    const QString Text = QString::fromUtf8(Value);
+    return u'"' + (Text.size() > Longest ? Text.left(Longest) + u'\u2026' : Text) + u'"';
 }
 
 // An integer is written in decimal digits with an optional sign.
@@ -53,7 +64,8 @@ bool ReadSetting(const QString& Name, bool Default)
             continue;
         qlonglong Number = 0;
         if (!ToInteger(*Value, Number))
-            throw StoreError("Invalid data type for '%1'", Name);
+            throw StoreError("Invalid data type for '%1'", Name, Path,
+                             Quoted(*Value) + QStringLiteral(" is not an integer"));
         return Number == 1 ? true : Default;
     }
     return Default;
@@ -70,25 +82,37 @@ void WriteSetting(const QString& Name, bool Option)
     if (Current.State == TRegularFileRead::Read
         && WithIniValue(Current.Bytes, Name, Option ? "1" : "0") == Current.Bytes)
         return;
-    if (!QDir().mkpath(QFileInfo(Path).path()))
-        throw StoreError("Failed to set data for '%1'", Name);
+    const auto Failed = [&Name](const QString& File, const QString& Reason) {
+        return StoreError("Failed to set data for '%1'", Name, File, Reason);
+    };
+    if (const QString Reason = MakeFolders(QFileInfo(Path).path()); !Reason.isEmpty())
+        throw Failed(Path, Reason);
     // Read, change and replace under the lock, so that a value another instance stored
     // between our read and our rename is not written back with its old value.
-    QLockFile Lock(Path + QStringLiteral(".lock"));
-    if (!Lock.tryLock(LockWaitMs))
-        throw StoreError("Failed to set data for '%1'", Name);
+    const QString LockPath = Path + QStringLiteral(".lock");
+    QLockFile Lock(LockPath);
+    errno = 0;
+    if (!Lock.tryLock(LockWaitMs)) {
+        // Other than a lock held too long, the lock file could not be made; the system's
+        // error is still in errno (a full disk, a file-size limit, no permission).
+        const int Error = errno;
+        if (Lock.error() == QLockFile::LockFailedError)
+            throw Failed(LockPath, QStringLiteral("Held by another instance for over %1 s").arg(LockWaitMs / 1000));
+        throw Failed(LockPath, Error != 0 ? qt_error_string(Error) : QStringLiteral("Cannot be made"));
+    }
+    // The lock keeps every other save out and is honoured for its stale time at most: a new
+    // file older than that is left from a save that was killed before its rename.
+    RemoveAbandonedReplacements(Path, Lock.staleLockTime());
     const TRegularFileRead Old = ReadRegularFile(Path);
     // A file that cannot be read cannot be changed without losing what it holds.
     if (Old.State == TRegularFileRead::Unreadable)
-        throw StoreError("Failed to set data for '%1'", Name);
+        throw Failed(Path, Old.Reason);
     const QByteArray New = WithIniValue(Old.Bytes, Name, Option ? "1" : "0");
     if (Old.State == TRegularFileRead::Read && New == Old.Bytes)
         return;
-    // QSaveFile writes a new file in the same folder, syncs it and renames it over the
-    // old one; on any failure the old file stays as it was. Unbuffered, so that a write
-    // that fails (a full disk) fails here: commit() would rename a file whose buffered
-    // tail failed to go out.
-    QSaveFile File(Path);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || File.write(New) != New.size() || !File.commit())
-        throw StoreError("Failed to set data for '%1'", Name);
+    // A new file is written beside the old one and renamed over it: on any failure the
+    // old file stays as it was. One larger than is read back (a value added to a file
+    // near the limit) is refused: it would lose every value at the next start.
+    if (const QString Reason = ReplaceRegularFile(Path, New); !Reason.isEmpty())
+        throw Failed(Path, Reason);
 }

@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 
-// Raised by the settings store when a stored value cannot be read or written.
+// Raised by the settings store when a stored value cannot be read or written. Its text is
+// a fixed first line naming the value and, beneath it, the file concerned and the reason
+// ("<path>: No space left on device").
 class ERegistryException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -30,5 +32,6 @@ bool ReadSetting(const QString& Name, bool Default);
 // Stores Option as 1 or 0 under Name in the user's file, which is replaced whole (a new
 // file written beside it, synced and renamed over it) while a lock file keeps other
 // instances out; what they stored meanwhile under other names is kept. Raises "Failed to
-// set data for '<Name>'" when the value cannot be stored; the file is then as it was.
+// set data for '<Name>'" when the value cannot be stored, also when the file would grow
+// past the size that is read (MaxRegularFileSize); the file is then as it was.
 void WriteSetting(const QString& Name, bool Option);

@@ -7,10 +7,16 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // A write past the file-size limit (ulimit -f) would otherwise end the program at
+    // once, with no word and a stale lock beside the options file; ignored, the write
+    // fails with EFBIG and the close reports it like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // --help and --version answer before QApplication exists, so they work where there
     // is no display to connect to.
     TCommandLine Line = ParseCommandLine(argc, argv);

@@ -27,10 +27,11 @@ public:
     // The bytes of the user's file; empty when there is none.
     QByteArray Read() const { return ReadAt(Path()); }
     static QByteArray ReadAt(const QString& Path);
+    // Writes any file, making its directory as needed.
+    static bool WriteAt(const QString& Path, const QByteArray& Contents);
     // Removes both files and their folders.
     void Remove() const;
 
 private:
-    static bool WriteAt(const QString& Path, const QByteArray& Contents);
     QTemporaryDir FConfig;
 };

@@ -1084,7 +1084,9 @@ void TestMainform::optionReadFailure()
 {
     QVERIFY(FOptions.Write("[General]\nRepeat=on\nRewind=1\n"));
     Start();
-    QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Invalid data type for 'Repeat'")});
+    QCOMPARE(FAnswerer->Texts,
+             QStringList{QStringLiteral("Invalid data type for 'Repeat'\n") + FOptions.Path()
+                         + QStringLiteral(": \"on\" is not an integer")});
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
     QVERIFY(!Mainform->Repeat1->isChecked());
     QVERIFY(Mainform->Rewind1->isChecked());
@@ -1100,9 +1102,10 @@ void TestMainform::optionWriteFailure()
     QVERIFY(QDir().mkpath(FOptions.Path())); // a directory where the file should be
     Mainform->close();
     QVERIFY(!Mainform->isVisible());
+    const QString Reason = u'\n' + FOptions.Path() + QStringLiteral(": Is a directory");
     QCOMPARE(FAnswerer->Texts,
-             QStringList{QStringLiteral("Failed to set data for 'Repeat'\n"
-                                        "Failed to set data for 'Rewind'")});
+             QStringList{QStringLiteral("Failed to set data for 'Repeat'") + Reason + u'\n'
+                         + QStringLiteral("Failed to set data for 'Rewind'") + Reason});
 }
 
 void TestMainform::playAndStopKeys()
