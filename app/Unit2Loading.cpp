@@ -11,6 +11,7 @@
 #include "audio/Player.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -35,7 +36,14 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
     }
     if (!FLastFileName.isEmpty())
         OpenDialog1->selectFile(FLastFileName);
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    const int Answer = OpenDialog1->exec();
+    // The name field's completion list is a popup window of its own, and a name taken with
+    // Return while it shows leaves it open when the dialog closes. Open, it would hold the
+    // keyboard and the mouse and swallow the next key or click meant for the window.
+    for (QWidget* Popup = QApplication::activePopupWidget(); Popup != nullptr && Popup->close();
+         Popup = QApplication::activePopupWidget()) {
+    }
+    if (Answer != QDialog::Accepted)
         return;
     const QStringList Chosen = OpenDialog1->selectedFiles();
     if (Chosen.isEmpty())

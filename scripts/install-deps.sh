@@ -35,6 +35,9 @@ test_packages=(
   python3
   # the screenshot scripts: xwininfo finds the window, ImageMagick's import grabs it
   x11-utils imagemagick
+  # the window in an X session: a window manager, and keys typed through the X server
+  # (xprop, from x11-utils, sees the window manager start)
+  openbox xdotool
   # GNU time for the benchmark scripts' peak memory and CPU time
   time
   # PipeWire with its PulseAudio interface: a private PipeWire server beside the
