@@ -9,9 +9,12 @@ set(CPACK_PACKAGE_NAME sonorel)
 set(CPACK_PACKAGE_VENDOR Tarnwick)
 set(CPACK_PACKAGE_CONTACT "Tarnwick <sonorel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Player for Westwood AUD sound files")
-set(CPACK_PACKAGE_DESCRIPTION "Sonorel plays the AUD sound files of Westwood's games (4-bit IMA ADPCM
-behind a 12-byte header) through PulseAudio or PipeWire, with pause, repeat and rewind,
-media-key control over MPRIS, and sonorel-decode to decode a file to raw samples.")
+# The lines of the long description stay within the 80 columns Debian's tools show.
+set(CPACK_PACKAGE_DESCRIPTION "Sonorel plays the AUD sound files of Westwood's games: a 12-byte header,
+then IMA ADPCM (16-bit, mono or stereo) or Westwood ADPCM (8-bit, mono), played
+at the rate the file declares through PulseAudio or PipeWire, with pause,
+repeat and rewind, and media-key control over MPRIS. sonorel-decode decodes a
+file to 16-bit samples or a WAV file.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.example.org/sonorel/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

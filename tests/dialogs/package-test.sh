@@ -28,6 +28,10 @@ done
 
 [ "$(dpkg-deb --field "$deb" Package)" = sonorel ] || fail "package is not named sonorel"
 [ "$(dpkg-deb --field "$deb" Version)" = 1.0 ] || fail "version is not 1.0"
+description=$(dpkg-deb --field "$deb" Description | tr -s ' \n' '  ')
+for codec in "IMA ADPCM" "Westwood ADPCM"; do
+  [[ $description == *"$codec"* ]] || fail "the description does not name $codec"
+done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 for library in libqt6widgets6 libqt6dbus6 libpulse0 libc6 libstdc++6 libqt6svg6; do
