@@ -1,9 +1,10 @@
 // The window as a user meets it in an X session (run under with-window-manager.sh: Xvfb,
 // openbox, keys typed through the X server by xdotool, so that popups, focus and keyboard
 // grabs are the real ones):
-// a name typed into the open dialog with the completion list showing and taken with
-// Return opens the file, leaves no popup on the screen, and the very next key reaches the
-// window.
+// - a name typed into the open dialog with the completion list showing and taken with
+//   Return opens the file, leaves no popup on the screen, and the very next key reaches
+//   the window;
+// - Esc and Ctrl+Q close the window, also right after a menu was closed with Esc.
 #include "AudBuilder.h"
 #include "TestFiles.h"
 
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup() { DestroyForms(); }
     void typedNameLeavesNoPopupAndNextKeyPlays();
+    void keysThatClose_data();
+    void keysThatClose();
 
 private:
     // Shows a new main window and waits until it has the keyboard.
@@ -118,6 +121,35 @@ void TestXSession::typedNameLeavesNoPopupAndNextKeyPlays()
         // The first Space after the dialog starts playing the file just opened.
         QVERIFY(Type({QStringLiteral("space")}));
         QTRY_COMPARE_WITH_TIMEOUT(Mainform->PlayBtnGlyph(), int(glPause), 5000);
+    }
+}
+
+void TestXSession::keysThatClose_data()
+{
+    QTest::addColumn<QStringList>("Keys");
+    QTest::addColumn<bool>("Closes");
+    QTest::newRow("Esc") << QStringList{QStringLiteral("Escape")} << true;
+    QTest::newRow("Ctrl+Q") << QStringList{QStringLiteral("ctrl+q")} << true;
+    QTest::newRow("Esc closing the File menu only")
+        << QStringList{QStringLiteral("alt+f"), QStringLiteral("Escape")} << false;
+    QTest::newRow("Esc after the File menu was closed with Esc")
+        << QStringList{QStringLiteral("alt+f"), QStringLiteral("Escape"), QStringLiteral("Escape")} << true;
+    QTest::newRow("Esc after the Options menu was closed with Esc")
+        << QStringList{QStringLiteral("alt+o"), QStringLiteral("Escape"), QStringLiteral("Escape")} << true;
+}
+
+void TestXSession::keysThatClose()
+{
+    QFETCH(QStringList, Keys);
+    QFETCH(bool, Closes);
+    QVERIFY(ShowActive());
+    QVERIFY(Type(Keys));
+    if (Closes) {
+        QTRY_VERIFY_WITH_TIMEOUT(!Mainform->isVisible(), 5000);
+    } else {
+        QTest::qWait(1000);
+        QVERIFY(Mainform->isVisible());
+        QCOMPARE(VisiblePopups(), QStringList()); // the menu itself did close
     }
 }
 
