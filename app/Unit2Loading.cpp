@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 void TMainform::Openfile1Click(QObject* /*Sender*/)
 {
@@ -72,9 +71,7 @@ bool TMainform::LoadNativeFile(const QByteArray& Path)
     const QString ShownName = QFile::decodeName(Path);
     if (!AudFile.Open(Path.toStdString())) {
         const int Reason = errno;
-        ShowMessage(this,
-                    QStringLiteral("Cannot open the file \"%1\":\n%2.")
-                        .arg(ShownName, QString::fromLocal8Bit(std::strerror(Reason))));
+        ShowMessage(this, QString::fromStdString(SoundFileErrorText("open", ShownName.toStdString(), Reason)));
         return false;
     }
     // The header is read aside and kept only when accepted, so that the File information
