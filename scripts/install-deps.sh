@@ -29,6 +29,8 @@ test_packages=(
   # through man, the metainfo through appstreamcli) and the package test (cpack's
   # dpkg-shlibdeps; file reads the binaries for it)
   desktop-file-utils shared-mime-info man-db appstream dpkg-dev file
+  # Debian's checks of the package
+  lintian
   # the session bus suite runs on a private bus of its own (dbus-run-session)
   dbus
   # the check that the committed pictures are what resources/make-resources.py draws
