@@ -34,7 +34,7 @@ QByteArray FindIn(const QByteArray& Name)
 TCommandLine ParseCommandLine(int Count, char** Arguments)
 {
     TCommandLine Line;
-    if (Count == 2 && std::strcmp(Arguments[1], "--help") == 0)
+    if (Count == 2 && (std::strcmp(Arguments[1], "--help") == 0 || std::strcmp(Arguments[1], "-h") == 0))
         Line.Request = TCommandLine::crHelp;
     else if (Count == 2 && std::strcmp(Arguments[1], "--version") == 0)
         Line.Request = TCommandLine::crVersion;
@@ -59,8 +59,8 @@ QByteArrayList FileNameWords(int QtCount, char** QtArguments, const QByteArrayLi
 
 const char* UsageText()
 {
-    return "Usage: sonorel [--] [FILE]\n"
-           "       sonorel --help | --version\n"
+    return "Usage: sonorel [QT-OPTIONS] [--] [FILE]\n"
+           "       sonorel -h | --help | --version\n"
            "\n"
            "Plays the Westwood AUD sound file FILE at once and exits when it has played to\n"
            "its end, unless you take over in the meantime. Without FILE the window opens\n"
@@ -71,9 +71,9 @@ const char* UsageText()
            "program itself. The name is used as given when such a file exists; otherwise\n"
            "\".aud\" is appended when the name has no extension.\n"
            "\n"
-           "  --help     print this help and exit\n"
-           "  --version  print the version and exit\n"
-           "  --         end of the options: every word after it belongs to FILE\n"
+           "  -h, --help  print this help and exit\n"
+           "  --version   print the version and exit\n"
+           "  --          end of the options: every word after it belongs to FILE\n"
            "\n"
            "Qt's own options (-style NAME, -platform NAME, ...) may come before \"--\".\n";
 }

@@ -7,8 +7,8 @@
 
 // The command line, in two steps around the making of QApplication.
 //
-// Before it, ParseCommandLine finds what must work without a display (--help and
-// --version, each as the only argument) and splits the arguments at the first "--":
+// Before it, ParseCommandLine finds what must work without a display (-h or --help,
+// and --version, each as the only argument) and splits the arguments at the first "--":
 // Qt sees only the arguments before it and takes its own options (-style, -platform,
 // ...) from them, so that after "--" any word, even one that reads like an option,
 // belongs to the file name.
@@ -19,7 +19,7 @@
 struct TCommandLine {
     enum TRequest {
         crRun,     // start the window, with the file named (if any)
-        crHelp,    // print UsageText and exit 0
+        crHelp,    // -h or --help: print UsageText and exit 0
         crVersion, // print VersionText and exit 0
     };
     TRequest Request = crRun;

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -39,6 +40,22 @@ constexpr int PanelWidth = 60;
 constexpr int ButtonWidth = 23;
 constexpr int ButtonHeight = 22;
 constexpr int SeparatorWidth = 8;
+
+// A menu closed with Esc leaves the menu bar holding the keyboard, its title highlighted
+// (or, in some styles, not visibly at all), and the menu bar would claim the next Esc only
+// to let go of it. Refused here, that Esc reaches the window's own shortcut and closes it.
+class TMenuBarEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Cancel))
+            return true; // not accepted: the key goes on to the shortcuts
+        return QObject::eventFilter(Watched, Event);
+    }
+};
 
 } // namespace
 
@@ -87,7 +104,9 @@ void TMainform::BuildMenu()
     connect(Information1, &QAction::triggered, this, [this] { Information1Click(Information1); });
     File->addSeparator();
     Exit1 = File->addAction(QStringLiteral("&Exit"));
-    Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
+    // Esc as the menu shows it, and Ctrl+Q, the desktop's usual key to quit.
+    Exit1->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    menuBar()->installEventFilter(new TMenuBarEscape(menuBar()));
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
 
     // A check item inverts its own mark when chosen; the new state is read at the end

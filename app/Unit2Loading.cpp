@@ -11,6 +11,7 @@
 #include "audio/Player.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 void TMainform::Openfile1Click(QObject* /*Sender*/)
 {
@@ -35,7 +35,14 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
     }
     if (!FLastFileName.isEmpty())
         OpenDialog1->selectFile(FLastFileName);
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    const int Answer = OpenDialog1->exec();
+    // The name field's completion list is a popup window of its own, and a name taken with
+    // Return while it shows leaves it open when the dialog closes. Open, it would hold the
+    // keyboard and the mouse and swallow the next key or click meant for the window.
+    for (QWidget* Popup = QApplication::activePopupWidget(); Popup != nullptr && Popup->close();
+         Popup = QApplication::activePopupWidget()) {
+    }
+    if (Answer != QDialog::Accepted)
         return;
     const QStringList Chosen = OpenDialog1->selectedFiles();
     if (Chosen.isEmpty())
@@ -64,9 +71,7 @@ bool TMainform::LoadNativeFile(const QByteArray& Path)
     const QString ShownName = QFile::decodeName(Path);
     if (!AudFile.Open(Path.toStdString())) {
         const int Reason = errno;
-        ShowMessage(this,
-                    QStringLiteral("Cannot open the file \"%1\":\n%2.")
-                        .arg(ShownName, QString::fromLocal8Bit(std::strerror(Reason))));
+        ShowMessage(this, QString::fromStdString(SoundFileErrorText("open", ShownName.toStdString(), Reason)));
         return false;
     }
     // The header is read aside and kept only when accepted, so that the File information

@@ -98,7 +98,6 @@ void TAudFile::Seek(std::int64_t Offset)
 void TAudFile::Fail(const char* Action, int Error) const
 {
     if (FHandle < 0)
-        throw EInOutError(std::string("Cannot ") + Action + " the sound file: no file is open");
-    throw EInOutError(std::string("Cannot ") + Action + " the sound file \"" + FPath
-                      + "\": " + std::generic_category().message(Error));
+        throw EInOutError(std::string("Cannot ") + Action + " the sound file: no file is open.");
+    throw EInOutError(SoundFileErrorText(Action, FPath, Error));
 }

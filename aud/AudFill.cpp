@@ -84,7 +84,7 @@ void AudFillSetFormat(const TAudFormat& Format) { NextFormat = Format; }
 std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
 {
     if (FillFile == nullptr)
-        throw EInOutError("Cannot read the sound file: no file is open");
+        throw EInOutError("Cannot read the sound file: no file is open.");
     if (Restart) {
         // Positioning comes first: when it fails, the decoder state stays as it was.
         FillFile->Seek(AudHeaderSize);

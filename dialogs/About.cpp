@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -155,12 +156,21 @@ void TAboutBox::FormCreate()
     Image2->setPixmap(Icon.pixmap(QSize(32, 32)));
 }
 
-void TAboutBox::Label2Click()
+// Opens a link of the box. Where the desktop has no program for it (no mail program, no
+// browser installed) it gives the user no sign, so the box says so itself.
+void TAboutBox::OpenLink(const QString& Link)
 {
-    ShellOpen(QStringLiteral("mailto:") + AuthorEMail(), QString(), QString(), SW_SHOWNOACTIVATE);
+    if (ShellOpen(Link, QString(), QString(), SW_SHOWNOACTIVATE) > 32)
+        return;
+    QMessageBox Box(QMessageBox::NoIcon, QStringLiteral("Sonorel"),
+                    QStringLiteral("Cannot open the link \"%1\": the desktop has no program that opens it.").arg(Link),
+                    QMessageBox::Ok, this);
+    Box.exec();
 }
 
-void TAboutBox::Label6Click() { ShellOpen(WebPage(), QString(), QString(), SW_SHOWNOACTIVATE); }
+void TAboutBox::Label2Click() { OpenLink(QStringLiteral("mailto:") + AuthorEMail()); }
+
+void TAboutBox::Label6Click() { OpenLink(WebPage()); }
 
 void TAboutBox::Label2MouseDown() { SetTextColour(Label2, QColor(255, 0, 0)); }
 void TAboutBox::Label2MouseUp() { SetTextColour(Label2, QColor(0, 0, 255)); }

@@ -74,6 +74,7 @@ protected:
     QRect CentringArea() const override;
 
 private:
+    void OpenLink(const QString& Link);
     QRect ShakeScreen() const;
     int ShakeRandom(int Range);
 

@@ -29,6 +29,8 @@ test_packages=(
   # through man, the metainfo through appstreamcli) and the package test (cpack's
   # dpkg-shlibdeps; file reads the binaries for it)
   desktop-file-utils shared-mime-info man-db appstream dpkg-dev file
+  # Debian's checks of the package
+  lintian
   # the session bus suite runs on a private bus of its own (dbus-run-session)
   dbus
   # the screen reader suite reads the accessibility tree as a screen reader does (AT-SPI:
@@ -38,6 +40,9 @@ test_packages=(
   python3
   # the screenshot scripts: xwininfo finds the window, ImageMagick's import grabs it
   x11-utils imagemagick
+  # the window in an X session: a window manager, and keys typed through the X server
+  # (xprop, from x11-utils, sees the window manager start)
+  openbox xdotool
   # GNU time for the benchmark scripts' peak memory and CPU time
   time
   # PipeWire with its PulseAudio interface: a private PipeWire server beside the

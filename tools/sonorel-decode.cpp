@@ -1,4 +1,5 @@
 // sonorel-decode [--calls | --wav] [-o OUTPUT] FILE
+// sonorel-decode -h | --help | --version
 //
 // Fills buffers from FILE with AudFill exactly as the player does (OutputBufferSize bytes each,
 // restart on the first call only) until the first frEnd, and writes the first Len
@@ -29,12 +30,27 @@ namespace {
 
 alignas(16) std::uint8_t Buffer[OutputBufferSize];
 
-const char* const Usage = "usage: sonorel-decode [--calls | --wav] [-o OUTPUT] FILE\n"
+const char* const Usage = "Usage: sonorel-decode [--calls | --wav] [-o OUTPUT] FILE\n"
+                          "       sonorel-decode -h | --help | --version\n"
+                          "\n"
                           "Decodes the AUD file FILE as the player does and writes its samples as signed\n"
                           "16-bit little-endian numbers, interleaved at the file's channel count (8-bit\n"
                           "samples widened as (u - 128) * 256), to standard output or to OUTPUT.\n"
-                          "  --wav    write a WAV file: 16-bit PCM at the file's rate and channel count\n"
-                          "  --calls  write one line per fill call instead: its result and length\n";
+                          "\n"
+                          "  --wav       write a WAV file: 16-bit PCM at the file's rate and channel count\n"
+                          "  --calls     write one line per fill call instead: its result and length\n"
+                          "  -o OUTPUT   write to the file OUTPUT instead of standard output\n"
+                          "  -h, --help  print this help and exit\n"
+                          "  --version   print the version and exit\n";
+
+const char* const Version = "sonorel-decode (Sonorel) " SONOREL_VERSION "\n";
+
+// Prints Text to standard output for -h, --help or --version: status 0 once it is out.
+int Answer(const char* Text)
+{
+    std::fputs(Text, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 enum class TOutput {
     Raw,
@@ -198,6 +214,12 @@ int main(int Argc, char** Argv)
     bool Misused = false;
     for (int I = 1; I < Argc; ++I) {
         const std::string Argument = Argv[I];
+        // Answered wherever they stand, as the other options are read: a file of such a
+        // name is given as ./-h.
+        if (Argument == "-h" || Argument == "--help")
+            return Answer(Usage);
+        if (Argument == "--version")
+            return Answer(Version);
         if ((Argument == "--calls" || Argument == "--wav") && Options.Output == TOutput::Raw)
             Options.Output = Argument == "--wav" ? TOutput::Wav : TOutput::Calls;
         else if (Argument == "-o" && I + 1 < Argc && Options.OutputPath.empty())

@@ -97,6 +97,8 @@ void TestCommandLine::parse_data()
     QTest::newRow("nothing") << QByteArrayList{} << Run << QByteArrayList{} << QByteArrayList{};
     QTest::newRow("--help alone") << QByteArrayList{"--help"} << int(TCommandLine::crHelp) << QByteArrayList{"--help"}
                                   << QByteArrayList{};
+    QTest::newRow("-h alone") << QByteArrayList{"-h"} << int(TCommandLine::crHelp) << QByteArrayList{"-h"}
+                              << QByteArrayList{};
     QTest::newRow("--version alone") << QByteArrayList{"--version"} << int(TCommandLine::crVersion)
                                      << QByteArrayList{"--version"} << QByteArrayList{};
     QTest::newRow("--help with more is a name")
@@ -196,6 +198,7 @@ void TestCommandLine::helpAndVersion_data()
     QTest::addColumn<QString>("Argument");
     QTest::addColumn<QByteArray>("Printed");
     QTest::newRow("--help") << QStringLiteral("--help") << QByteArray(UsageText());
+    QTest::newRow("-h") << QStringLiteral("-h") << QByteArray(UsageText());
     QTest::newRow("--version") << QStringLiteral("--version") << QByteArray(VersionText());
 }
 

@@ -394,7 +394,7 @@ void TestMainform::loadOutcomes_data()
     QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << TooShort << QString();
     QTest::newRow("empty file") << QByteArray("") << false << TooShort << QString();
     QTest::newRow("missing file") << QByteArray() << false
-                                  << QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.")
+                                  << QStringLiteral("Cannot open the sound file \"%1\": No such file or directory.")
                                   << QString();
 }
 
@@ -961,10 +961,12 @@ void TestMainform::commandLineFile()
 
 void TestMainform::commandLineFileNotPlayed_data()
 {
-    QTest::addColumn<QByteArray>("Bytes");
+    QTest::addColumn<QByteArray>("Bytes"); // null: no file; "/": a folder of that name
     QTest::addColumn<QString>("Message"); // %1: the file's path
     QTest::newRow("missing") << QByteArray()
-                             << QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.");
+                             << QStringLiteral("Cannot open the sound file \"%1\": No such file or directory.");
+    QTest::newRow("a folder") << QByteArray("/")
+                              << QStringLiteral("Cannot read the sound file \"%1\": Is a directory.");
     QTest::newRow("too short") << QByteArray("AUD")
                                << QStringLiteral("The file \"%1\" is too short to be an AUD file.");
     QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
@@ -977,7 +979,10 @@ void TestMainform::commandLineFileNotPlayed()
     QFETCH(QString, Message);
     const QString Path = FFiles.filePath(QStringLiteral("unplayable.aud"));
     QFile::remove(Path);
-    if (!Bytes.isNull())
+    QDir(Path).removeRecursively();
+    if (Bytes == "/")
+        QVERIFY(QDir().mkdir(Path));
+    else if (!Bytes.isNull())
         QVERIFY(WriteFile(Path, Bytes));
     Start({Path});
     QCOMPARE(FAnswerer->Texts, QStringList{Message.contains(u'%') ? Message.arg(Path) : Message});
@@ -1009,7 +1014,7 @@ void TestMainform::openDialogFileVanished()
     Mainform->EjectBtn->click();
     QVERIFY(!QFile::exists(Path));
     QCOMPARE(FAnswerer->Texts,
-             QStringList{QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.").arg(Path)});
+             QStringList{QStringLiteral("Cannot open the sound file \"%1\": No such file or directory.").arg(Path)});
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
     QVERIFY(!Mainform->PlayBtn->isEnabled());
     QVERIFY(Mainform->Panels[2]->text().isEmpty());

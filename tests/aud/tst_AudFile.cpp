@@ -138,10 +138,11 @@ void TestAudFile::failuresRaiseInOutError()
         Action(File);
         QFAIL("no EInOutError raised");
     } catch (const EInOutError& Error) {
+        // One sentence, the file's name in quotes, the system's reason.
         const QString Text = QString::fromUtf8(Error.what());
-        QVERIFY2(Text.contains(Reason), qPrintable(Text));
+        QVERIFY2(Text.startsWith(QStringLiteral("Cannot ")) && Text.endsWith(Reason + u'.'), qPrintable(Text));
         if (!Path.isEmpty())
-            QVERIFY2(Text.contains(Path), qPrintable(Text));
+            QVERIFY2(Text.contains(u'"' + Path + QStringLiteral("\": ")), qPrintable(Text));
     }
 }
 

@@ -62,6 +62,10 @@ private Q_SLOTS:
     // Files that cannot be decoded give a clear message, no output and a failure status.
     void refusesWithMessage_data();
     void refusesWithMessage();
+    // -h, --help and --version answer on standard output, wherever they stand, and are
+    // never taken for the file's name.
+    void answersHelpAndVersion_data();
+    void answersHelpAndVersion();
     // The games' files keep their call sequence: 16 chunks of 512 bytes per call.
     void gameFileCalls_data();
     void gameFileCalls();
@@ -168,7 +172,7 @@ void TestSonorelDecode::refusesWithMessage_data()
         << QStringList{QStringLiteral("-o"), FDir.filePath(QStringLiteral("no/such/dir.wav")), Bad}
         << AudBytes({.Chunks = AudBuilder::FullChunks(1)}) << QStringLiteral("cannot create");
     QTest::newRow("a directory") << QStringList{FDir.path()} << QByteArray() << QStringLiteral("Is a directory");
-    QTest::newRow("no file named") << QStringList{QStringLiteral("--calls")} << QByteArray() << QStringLiteral("usage");
+    QTest::newRow("no file named") << QStringList{QStringLiteral("--calls")} << QByteArray() << QStringLiteral("Usage: sonorel-decode");
     QTest::newRow("--wav and --calls together") << QStringList{QStringLiteral("--wav"), QStringLiteral("--calls"), Bad}
                                                 << QByteArray() << QStringLiteral("--wav");
 }
@@ -185,6 +189,34 @@ void TestSonorelDecode::refusesWithMessage()
     QVERIFY(Run.ExitCode != 0);
     QVERIFY(Run.Out.isEmpty());
     QVERIFY2(QString::fromUtf8(Run.Err).contains(Message), Run.Err.constData());
+}
+
+void TestSonorelDecode::answersHelpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QByteArray>("Begins"); // what standard output begins with
+    const QByteArray Usage = "Usage: sonorel-decode [--calls | --wav] [-o OUTPUT] FILE\n";
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << Usage;
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << Usage;
+    QTest::newRow("--help after the other options")
+        << QStringList{QStringLiteral("--wav"), QStringLiteral("missing.aud"), QStringLiteral("--help")} << Usage;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
+                               << QByteArray("sonorel-decode (Sonorel) 1.0\n");
+}
+
+void TestSonorelDecode::answersHelpAndVersion()
+{
+    QFETCH(QStringList, Arguments);
+    QFETCH(QByteArray, Begins);
+    const TProgramRun Run = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), Arguments);
+    QVERIFY(Run.Finished);
+    QCOMPARE(Run.ExitCode, 0);
+    QCOMPARE(Run.Err, QByteArray());
+    QVERIFY2(Run.Out.startsWith(Begins), Run.Out.constData());
+    if (Begins.startsWith("Usage"))
+        QVERIFY(Run.Out.contains("--version")); // the whole text, not its first line only
+    else
+        QCOMPARE(Run.Out, Begins);
 }
 
 void TestSonorelDecode::gameFileCalls_data()

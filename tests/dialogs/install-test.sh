@@ -24,10 +24,12 @@ expected=(
   share/icons/hicolor/32x32/apps/sonorel.png
   share/icons/hicolor/16x16/apps/sonorel.png
   share/metainfo/org.example.sonorel.metainfo.xml
-  share/man/man1/sonorel-decode.1
+  share/man/man1/sonorel-decode.1.gz
+  share/doc/sonorel/copyright
+  share/doc/sonorel/changelog.gz
   bin/sonorel-decode
 )
-[ "$with_program" = ON ] && expected+=(bin/sonorel share/man/man1/sonorel.1)
+[ "$with_program" = ON ] && expected+=(bin/sonorel share/man/man1/sonorel.1.gz)
 for file in "${expected[@]}"; do
   [ -s "$prefix/$file" ] || fail "$file missing from the installation"
   echo "installed: $file"
@@ -52,7 +54,7 @@ grep -q 'audio/x-westwood-aud' "$prefix/share/mime/types" || fail "type not regi
 pages=(sonorel-decode)
 [ "$with_program" = ON ] && pages+=(sonorel)
 for page in "${pages[@]}"; do
-  file=$prefix/share/man/man1/$page.1
+  file=$prefix/share/man/man1/$page.1.gz
   MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$file" >"$prefix/$page.txt" 2>"$prefix/$page.err" \
     || fail "man -l $page.1 failed"
   [ ! -s "$prefix/$page.err" ] || { cat "$prefix/$page.err" >&2; fail "man -l $page.1 complained"; }

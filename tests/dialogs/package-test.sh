@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree with `cpack -G DEB` and checks it: every
 # installed file inside, dependencies found from the binaries (Qt Widgets and libpulse
-# among them), the triggers that refresh the desktop's databases, and that apt would
-# install it with what the machine's sources offer.
+# among them), the triggers that refresh the desktop's databases, that apt would install
+# it with what the machine's sources offer, and that lintian finds no error in it.
 #   package-test.sh BINARY_DIR
 set -euo pipefail
 binary_dir=$1
@@ -22,12 +22,17 @@ contents=$(dpkg-deb --contents "$deb")
 for file in usr/bin/sonorel usr/bin/sonorel-decode \
   usr/share/applications/sonorel.desktop usr/share/mime/packages/sonorel-aud.xml \
   usr/share/icons/hicolor/scalable/apps/sonorel.svg usr/share/metainfo/org.example.sonorel.metainfo.xml \
-  usr/share/man/man1/sonorel.1 usr/share/man/man1/sonorel-decode.1; do
+  usr/share/man/man1/sonorel.1.gz usr/share/man/man1/sonorel-decode.1.gz \
+  usr/share/doc/sonorel/copyright usr/share/doc/sonorel/changelog.gz; do
   grep -q " \./$file\$" <<<"$contents" || fail "$file not in the package"
 done
 
 [ "$(dpkg-deb --field "$deb" Package)" = sonorel ] || fail "package is not named sonorel"
 [ "$(dpkg-deb --field "$deb" Version)" = 1.0 ] || fail "version is not 1.0"
+description=$(dpkg-deb --field "$deb" Description | tr -s ' \n' '  ')
+for codec in "IMA ADPCM" "Westwood ADPCM"; do
+  [[ $description == *"$codec"* ]] || fail "the description does not name $codec"
+done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 for library in libqt6widgets6 libqt6dbus6 libpulse0 libc6 libstdc++6 libqt6svg6; do
@@ -46,4 +51,10 @@ if command -v apt-get >/dev/null; then
     || { cat "$out/apt.log" >&2; fail "apt-get cannot install the package"; }
   grep -q '^Inst sonorel ' "$out/apt.log" || { cat "$out/apt.log" >&2; fail "apt-get would not install sonorel"; }
 fi
+# Debian's own checks of a package: no error. The warnings it still gives are explained
+# in the README.
+command -v lintian >/dev/null || fail "lintian missing (package lintian)"
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1 \
+  || { cat "$out/lintian.log" >&2; fail "lintian finds errors in the package"; }
+sed 's/^/lintian: /' "$out/lintian.log"
 echo "package test passed"

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -148,6 +149,47 @@ private Q_SLOTS:
             QCOMPARE(Recorder.Opened, QList<QUrl>{QUrl(ExpectedUrl)});
             QCOMPARE(Recorder.ColourWhenOpened, QList<QColor>{Red});
         }
+    }
+
+    void linkWithoutHandler_data()
+    {
+        QTest::addColumn<int>("Link");
+        QTest::addColumn<QString>("Scheme");
+        QTest::addColumn<QString>("Message");
+        QTest::newRow("no mail program")
+            << 2 << QStringLiteral("mailto")
+            << QStringLiteral("Cannot open the link \"mailto:sonorel@example.org\": the desktop has no program that "
+                              "opens it.");
+        QTest::newRow("no browser")
+            << 6 << QStringLiteral("https")
+            << QStringLiteral("Cannot open the link \"https://www.example.org/sonorel/\": the desktop has no program "
+                              "that opens it.");
+    }
+
+    // A link the desktop cannot open is said so in a box, caption "Sonorel", one OK.
+    void linkWithoutHandler()
+    {
+        QFETCH(int, Link);
+        QFETCH(QString, Scheme);
+        QFETCH(QString, Message);
+        // A handler without the slot it names: the desktop's open fails, as where no
+        // program is installed for the link.
+        QDesktopServices::setUrlHandler(Scheme, &Recorder, "NoSuchSlot");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*NoSuchSlot.*")));
+        TAboutBox Box;
+        Box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Box));
+        QStringList Shown;
+        QTimer::singleShot(0, this, [&Shown] {
+            if (auto* Modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Shown << Modal->windowTitle() << Modal->text() << QString::number(Modal->buttons().size());
+                Modal->accept();
+            }
+        });
+        QTest::mouseClick(Link == 2 ? Box.Label2 : Box.Label6, Qt::LeftButton, {}, QPoint(3, 3));
+        QDesktopServices::setUrlHandler(Scheme, &Recorder, "Open");
+        QCOMPARE(Shown, (QStringList{QStringLiteral("Sonorel"), Message, QStringLiteral("1")}));
+        QVERIFY(Box.isVisible()); // the About box stays open
     }
 
     void shellOpen_data()
