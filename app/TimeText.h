@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 // Every length and position the window shows is a count of bytes in the file's own
@@ -14,6 +15,9 @@
 // part at least two digits ("00:01,50"). Seconds and hundredths count complete units
 // only. A negative count (a header declaring 2 GiB or more) shows as "00:00,00".
 QString TimeText(std::int32_t Bytes, std::int32_t BytesPerSecond = OutputBytesPerSecond);
+// A time as "minutes:seconds,hundredths" in the same way (the length and position the
+// playback model reports, TPlayback::TimeOf).
+QString TimeText(std::chrono::microseconds Time);
 
 // Text with "0" put in front until it is at least Width characters long.
 QString PadZeros(QString Text, std::uint8_t Width);
