@@ -174,3 +174,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(TSoundTime)
+Q_DECLARE_METATYPE(TPlaybackState)
