@@ -348,6 +348,7 @@ void TPlayback::ShowProgress(std::int32_t OutputPosition)
 // and otherwise the sound stays at its end (Ended), ready to play again.
 void TPlayback::EndOfPlay(std::int32_t OutputPosition)
 {
+    qCInfo(AppLog) << "pass ended after" << OutputPosition << "bytes of output";
     const std::string FillError = FPlayer->TakeFillError();
     if (!FillError.empty()) {
         TakeOver();
