@@ -24,7 +24,7 @@ const QString Stopped = QStringLiteral("Stopped");
 
 TMprisService::TMprisService(TPlayback* Playback, QObject* Parent)
     : QObject(Parent)
-    , FPlayback(Playback)
+    , FModel(Playback)
     , FBus(QDBusConnection::sessionBus())
 {
     if (!FBus.isConnected())
@@ -47,9 +47,9 @@ TMprisService::TMprisService(TPlayback* Playback, QObject* Parent)
         return;
     }
     FSent = PlayerProperties();
-    connect(FPlayback, &TPlayback::StateChanged, this, &TMprisService::ScheduleRefresh);
-    connect(FPlayback, &TPlayback::FileChanged, this, &TMprisService::ScheduleRefresh);
-    connect(FPlayback, &TPlayback::RepeatChanged, this, &TMprisService::ScheduleRefresh);
+    connect(FModel, &TPlayback::StateChanged, this, &TMprisService::ScheduleRefresh);
+    connect(FModel, &TPlayback::FileChanged, this, &TMprisService::ScheduleRefresh);
+    connect(FModel, &TPlayback::RepeatChanged, this, &TMprisService::ScheduleRefresh);
 }
 
 TMprisService::~TMprisService()
@@ -62,7 +62,7 @@ TMprisService::~TMprisService()
 
 QString TMprisService::PlaybackStatus() const
 {
-    switch (FPlayback->State()) {
+    switch (FModel->State()) {
     case TPlaybackState::Playing:
         return Playing;
     case TPlaybackState::Paused:
@@ -75,11 +75,11 @@ QString TMprisService::PlaybackStatus() const
     return Stopped;
 }
 
-bool TMprisService::CanPlay() const { return FPlayback->State() != TPlaybackState::NoFile; }
+bool TMprisService::CanPlay() const { return FModel->State() != TPlaybackState::NoFile; }
 
 QVariantMap TMprisService::Metadata() const
 {
-    const QByteArray File = FPlayback->NativeFileName();
+    const QByteArray File = FModel->NativeFileName();
     if (File.isEmpty())
         return {{QStringLiteral("mpris:trackid"),
                  QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
@@ -91,20 +91,20 @@ QVariantMap TMprisService::Metadata() const
     const QString TrackId = QStringLiteral("/org/sonorel/Track/") + QString::number(FTrackNumber);
     return {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId))},
-        {QStringLiteral("mpris:length"), qlonglong{FPlayback->Length().Time.count()}},
+        {QStringLiteral("mpris:length"), qlonglong{FModel->Length().Time.count()}},
         // The file's own bytes, as the desktop must give them back to reach it.
         {QStringLiteral("xesam:url"), UrlOfLocalFile(File)},
-        {QStringLiteral("xesam:title"), FPlayback->FileTitle()},
+        {QStringLiteral("xesam:title"), FModel->FileTitle()},
     };
 }
 
 // "Repeat forever" repeats the one file: the track loops.
 QString TMprisService::LoopStatus() const
 {
-    return FPlayback->Repeat() ? QStringLiteral("Track") : QStringLiteral("None");
+    return FModel->Repeat() ? QStringLiteral("Track") : QStringLiteral("None");
 }
 
-qlonglong TMprisService::Position() const { return FPlayback->Position().Time.count(); }
+qlonglong TMprisService::Position() const { return FModel->Position().Time.count(); }
 
 void TMprisService::Later(std::function<void()> Command)
 {
@@ -114,32 +114,32 @@ void TMprisService::Later(std::function<void()> Command)
 void TMprisService::Play()
 {
     Later([this] {
-        FPlayback->TakeOver();
-        FPlayback->Play();
+        FModel->TakeOver();
+        FModel->Play();
     });
 }
 
 void TMprisService::Pause()
 {
     Later([this] {
-        FPlayback->TakeOver();
-        FPlayback->Pause();
+        FModel->TakeOver();
+        FModel->Pause();
     });
 }
 
 void TMprisService::PlayPause()
 {
     Later([this] {
-        FPlayback->TakeOver();
-        FPlayback->PlayPause();
+        FModel->TakeOver();
+        FModel->PlayPause();
     });
 }
 
 void TMprisService::Stop()
 {
     Later([this] {
-        FPlayback->TakeOver();
-        FPlayback->Stop();
+        FModel->TakeOver();
+        FModel->Stop();
     });
 }
 
@@ -147,9 +147,9 @@ void TMprisService::Stop()
 void TMprisService::SetLoopStatus(const QString& Status)
 {
     if (Status == QStringLiteral("None"))
-        FPlayback->SetRepeat(false);
+        FModel->SetRepeat(false);
     else if (Status == QStringLiteral("Track") || Status == QStringLiteral("Playlist"))
-        FPlayback->SetRepeat(true);
+        FModel->SetRepeat(true);
 }
 
 void TMprisService::SetRate(double Rate)
@@ -163,7 +163,7 @@ void TMprisService::OpenUri(const QString& Uri)
 {
     const QByteArray Path = LocalFileOfUrl(QUrl(Uri));
     if (!Path.isEmpty())
-        Later([this, Path] { FPlayback->LoadAndPlay(Path); });
+        Later([this, Path] { FModel->LoadAndPlay(Path); });
 }
 
 void TMprisService::Raise() { Q_EMIT RaiseAsked(); }

@@ -71,7 +71,7 @@ private:
     void Refresh();
     QVariantMap PlayerProperties() const;
 
-    TPlayback* FPlayback;
+    TPlayback* FModel;
     QDBusConnection FBus;
     QString FBusName;
     bool FRefreshPending = false;

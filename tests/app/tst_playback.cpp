@@ -3,6 +3,7 @@
 // and the end-of-play policy for each combination of Repeat, Rewind and the end when done.
 #include "TestFiles.h"
 
+#include "app/AppLog.h"
 #include "app/Playback.h"
 #include "audio/Player.h"
 #include "audio/SimWaveBackend.h"
@@ -59,6 +60,8 @@ private Q_SLOTS:
     // A read error that cuts the sound short is reported once; the sound is neither
     // repeated nor does it end the program under the message.
     void readErrorEndsQuietly();
+    // The log is off until a rule turns it on; then it records the load and the states.
+    void logOnlyWhenAsked();
 
 private:
     QString Fixture(const QString& Name, const QByteArray& Bytes);
@@ -232,6 +235,37 @@ void TestPlayback::readErrorEndsQuietly()
     QVERIFY(!Model.EndWhenDone());
     QCOMPARE(Model.State(), TPlaybackState::Ended);
     QCOMPARE(Sim()->OpenDevices(), 0);
+}
+
+namespace {
+
+QStringList Logged;
+
+void KeepMessage(QtMsgType /*Type*/, const QMessageLogContext& Context, const QString& Text)
+{
+    Logged << QString::fromLatin1(Context.category) + QStringLiteral(": ") + Text;
+}
+
+} // namespace
+
+void TestPlayback::logOnlyWhenAsked()
+{
+    QVERIFY(!AppLog().isInfoEnabled());
+    QVERIFY(!AppLog().isWarningEnabled());
+    const QString Path = Fixture(QStringLiteral("logged.aud"), AudBytes(LongFile));
+    Logged.clear();
+    const QtMessageHandler Previous = qInstallMessageHandler(KeepMessage);
+    FPlayback->Load(QFile::encodeName(Path));
+    QLoggingCategory::setFilterRules(QStringLiteral("sonorel.app=true"));
+    FPlayback->Load(QFile::encodeName(Path));
+    FPlayback->Play();
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(Previous);
+    QCOMPARE(Logged,
+             (QStringList{
+                 QStringLiteral("sonorel.app: state: no file"),
+                 QStringLiteral("sonorel.app: loaded ") + Path + QStringLiteral(" 22050 Hz 1 channel(s), 4653061 us"),
+                 QStringLiteral("sonorel.app: state: loaded"), QStringLiteral("sonorel.app: state: playing")}));
 }
 
 QTEST_GUILESS_MAIN(TestPlayback)
