@@ -348,9 +348,12 @@ private:
         auto* Self = static_cast<TPulseDevice*>(UserData);
         Self->FTimerArmed = false;
         // The clock is interpolated from the server's last timing report; a report less
-        // than a second old is trusted without asking again.
+        // than a second old, taken while the stream played, is trusted without asking
+        // again. One taken before the sink began to play the stream (a sink that had
+        // rendered a long stretch of silence ahead starts it late) would let the clock
+        // run ahead of the sound.
         const pa_timing_info* Timing = Self->FLost ? nullptr : pa_stream_get_timing_info(Self->FStream);
-        const bool Fresh = Timing != nullptr && pa_timeval_age(&Timing->timestamp) < TimingFresh;
+        const bool Fresh = Timing != nullptr && Timing->playing != 0 && pa_timeval_age(&Timing->timestamp) < TimingFresh;
         if (!Self->FLost && !Fresh) {
             pa_operation* Update = pa_stream_update_timing_info(Self->FStream, TimingUpdated, Self);
             if (Update != nullptr) {
@@ -429,8 +432,20 @@ private:
     {
         if (FLost)
             return LostPlayed();
+        if (FStream == nullptr)
+            return FLastPlayed;
+        const pa_timing_info* Timing = pa_stream_get_timing_info(FStream);
+        if (Timing != nullptr && Timing->playing == 0) {
+            // The sink was not playing the stream at the last report (not yet, or it has
+            // run dry): libpulse's smoothed clock would run on from its earlier points.
+            // What has played is the report's read position less what the sink holds.
+            const std::uint64_t Read = Timing->read_index > 0 ? static_cast<std::uint64_t>(Timing->read_index) : 0;
+            const std::uint64_t Held = Timing->sink_usec * FBytesPerSecond / PA_USEC_PER_SEC;
+            FLastPlayed = std::max(FLastPlayed, Read > Held ? Read - Held : 0);
+            return FLastPlayed;
+        }
         pa_usec_t Usec = 0;
-        if (FStream == nullptr || pa_stream_get_time(FStream, &Usec) < 0)
+        if (pa_stream_get_time(FStream, &Usec) < 0)
             return FLastPlayed;
         FLastPlayed = std::max(FLastPlayed, Usec * FBytesPerSecond / PA_USEC_PER_SEC);
         return FLastPlayed;

@@ -240,7 +240,7 @@ private Q_SLOTS:
                 waveOutReset(Self.Device);
                 waveOutClose(Self.Device);
                 Second.Open();
-                Second.Write(0, 10);
+                Second.Write(0, 10, 0, true);
             }
         };
         QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
