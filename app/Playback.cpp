@@ -34,9 +34,10 @@
 
 namespace {
 
-// The player plays one pass at a time; repeating is decided here at the end of each
-// pass (EndOfPlay).
+// Passes for the player: one, or endlessly while Repeat is on. The player plays the
+// passes one after the other in the same stream, so a repeat has no seam.
 constexpr std::int32_t OnePass = 1;
+constexpr std::int32_t EndlessPasses = 0;
 
 const char* StateName(TPlaybackState State)
 {
@@ -248,8 +249,11 @@ void TPlayback::SetRepeat(bool Repeat)
 {
     if (FRepeat == Repeat)
         return;
-    // Read when a pass ends. (A player that repeats by itself would be told here.)
+    // During a playback: off ends it after the pass being read now, on keeps passes
+    // coming. Read again when the playback ends (EndOfPlay).
     FRepeat = Repeat;
+    if (FPlayer != nullptr)
+        FPlayer->SetEndless(Repeat);
     Q_EMIT RepeatChanged(Repeat);
 }
 
@@ -270,11 +274,12 @@ void TPlayback::ConfigurePlayer()
     FPlayer->SetStreamName(FileTitle().toStdString());
 }
 
-// Starts one pass with the configuration in force, under a new playback number.
+// Starts with the configuration in force, under a new playback number: endless passes
+// while Repeat is on, else one.
 bool TPlayback::StartPlayer()
 {
     StopPlayback();
-    return FPlayer->Play(OnePass);
+    return FPlayer->Play(FRepeat ? EndlessPasses : OnePass);
 }
 
 // The user's start: from the first chunk, the progress back at 0.
@@ -284,10 +289,13 @@ void TPlayback::StartFromTheTop()
         return;
     Rewinding();
     ConfigurePlayer();
-    if (StartPlayer())
+    if (StartPlayer()) {
         FPlayed = true;
-    else
-        Report(QStringLiteral("Error opening output wave device!"));
+    } else {
+        // The device's own reason goes beneath, when it gave one.
+        const QString Reason = QString::fromStdString(FPlayer->TakeDeviceError());
+        Report(QStringLiteral("Error opening output wave device!") + (Reason.isEmpty() ? QString() : u'\n' + Reason));
+    }
     AnnounceState();
 }
 
@@ -330,8 +338,13 @@ void TPlayback::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
 // terms: equal for 16-bit files, half for Westwood ADPCM's 8-bit samples.
 void TPlayback::ShowProgress(std::int32_t OutputPosition)
 {
-    FPosition
+    const auto Heard
         = static_cast<std::int32_t>(std::int64_t{OutputPosition} * FFormat.FileByteRate() / FFormat.OutputByteRate());
+    // The position went back: a new pass began because Repeat is on, and a sound that
+    // has repeated never ends the program, even once Repeat is unticked.
+    if (Heard < FPosition && FRepeat)
+        TakeOver();
+    FPosition = Heard;
     Q_EMIT PositionChanged(Position());
 }
 
@@ -339,10 +352,10 @@ void TPlayback::ShowProgress(std::int32_t OutputPosition)
 // closed:
 //   - a read error that cut the sound short is reported; the sound neither repeats nor
 //     ends the program under the message;
-//   - with Repeat, the sound starts again, unless the pass played no sound at all (no
-//     chunks, or chunks that declare no output), which would only reopen the device over
-//     and over with nothing to hear; a repeat is the user's choice and clears
-//     EndWhenDone;
+//   - with Repeat (on here means it came back on too late for the playback's last
+//     pass), the sound starts again, unless the pass played no sound at all (no chunks,
+//     or chunks that declare no output), which would only reopen the device over and
+//     over with nothing to hear; a repeat is the user's choice and clears EndWhenDone;
 //   - with EndWhenDone, the program is asked to end (Done), before any rewind;
 //   - with Rewind, the progress goes back to the start;
 // and otherwise the sound stays at its end (Ended), ready to play again.

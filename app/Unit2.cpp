@@ -137,8 +137,8 @@ void TMainform::BuildMenu()
     Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
 
-    // A check item inverts its own mark when chosen; the model reads it at the end of the
-    // next pass, and the close stores it.
+    // A check item inverts its own mark when chosen; the model hears of it at once (a
+    // change of Repeat reaches the sound playing), and the close stores both.
     QMenu* Options = menuBar()->addMenu(QStringLiteral("&Options"));
     Repeat1 = Options->addAction(QStringLiteral("&Repeat forever"));
     Repeat1->setCheckable(true);

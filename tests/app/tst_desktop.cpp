@@ -44,6 +44,7 @@ const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 // 41 full chunks of 512 packed bytes: 83968 bytes of output, three buffers played by hand.
 const AudBuilder::TLayout ShortFile{.Chunks = AudBuilder::FullChunks(40, 512)};
 constexpr qlonglong ShortFileOutput = 41 * 2048;
+constexpr int ShortFileBuffers = 3; // of 32768 bytes
 
 TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
 
@@ -543,15 +544,21 @@ void TestDesktop::loopStatusIsRepeatForever()
                  (QVariantList{QStringLiteral("Track"), QStringLiteral("None"), QStringLiteral("Track"),
                                QStringLiteral("None")}));
 
-    // And it repeats: the end of the file starts it again.
+    // And it repeats: the next pass follows the first on the same device, and the
+    // position starts again (one buffer of 32768 bytes into it: 0.743038 s).
     Mainform->Repeat1->trigger();
     QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("loop.aud"))));
     QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
     QTRY_VERIFY(Player()->Active());
     const int Opens = Sim()->Counts().Opens;
-    PlayOut();
-    QCOMPARE(Sim()->Counts().Opens, Opens + 1);
+    for (int Index = 0; Index < ShortFileBuffers + 1; ++Index) {
+        QVERIFY(Sim()->CompleteNext());
+        Sim()->WaitIdle();
+    }
+    Settle();
+    QCOMPARE(Sim()->Counts().Opens, Opens);
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Position")), QVariant(qlonglong{743038}));
 }
 
 void TestDesktop::secondInstanceOwnName()

@@ -18,8 +18,15 @@ namespace {
 // 100 full chunks and a last one of 100 packed bytes: seven buffers of output.
 const AudBuilder::TLayout LongFile{.Chunks = AudBuilder::FullChunks(100, 100)};
 constexpr std::int32_t LongFileOutput = 100 * 2048 + 400;
+constexpr int LongFileBuffers = (LongFileOutput + OutputBufferSize - 1) / OutputBufferSize;
 
 TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
+
+void Settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 // Finishes every queued buffer, then applies what the player reported.
 void PlayOut()
@@ -27,8 +34,17 @@ void PlayOut()
     while (Sim()->CompleteNext())
         Sim()->WaitIdle();
     Sim()->WaitIdle();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    Settle();
+}
+
+// Finishes Count queued buffers, one at a time, then applies what the player reported.
+void CompleteBuffers(int Count)
+{
+    for (int Index = 0; Index < Count; ++Index) {
+        QVERIFY(Sim()->CompleteNext());
+        Sim()->WaitIdle();
+    }
+    Settle();
 }
 
 // The states a model announced, in order.
@@ -53,10 +69,13 @@ private Q_SLOTS:
     // once, and a command that its button would not allow changes nothing.
     void transportStates();
     // What happens when a pass has played to its end, for each combination of the
-    // options, a command-line file, a pass with no sound and a device that refuses the
-    // repeat.
+    // options, the end when done and a pass with no sound.
     void endOfPlay_data();
     void endOfPlay();
+    // Repeat ticked after the last buffer went to the device: the playback ends, and
+    // the end starts it again; a device that then refuses ends it quietly.
+    void repeatTickedTooLate_data();
+    void repeatTickedTooLate();
     // A read error that cuts the sound short is reported once; the sound is neither
     // repeated nor does it end the program under the message.
     void readErrorEndsQuietly();
@@ -143,46 +162,37 @@ void TestPlayback::transportStates()
     QCOMPARE(Sim()->Counts().Opens, 2);
 }
 
-enum TEndCase : std::uint8_t {
-    ecSound,         // the long file
-    ecSilent,        // a header and no chunks: a pass with nothing to hear
-    ecRepeatRefused, // the long file; the device refuses the repeat
-};
-
 void TestPlayback::endOfPlay_data()
 {
     using enum TPlaybackState;
-    QTest::addColumn<int>("Case");
+    QTest::addColumn<bool>("Silent"); // a header and no chunks: a pass with nothing to hear
     QTest::addColumn<bool>("Repeat");
     QTest::addColumn<bool>("Rewind");
     QTest::addColumn<bool>("EndWhenDone");
-    QTest::addColumn<TPlaybackState>("State");  // after the end
+    QTest::addColumn<TPlaybackState>("State");  // after the pass
     QTest::addColumn<bool>("Done");             // the program is asked to end
     QTest::addColumn<bool>("StillEndWhenDone"); // afterwards
     QTest::addColumn<int>("Position");          // bytes, afterwards
     const int End = LongFileOutput;
-    QTest::newRow("no options: stays at the end")
-        << int(ecSound) << false << false << false << Ended << false << false << End;
-    QTest::newRow("rewind") << int(ecSound) << false << true << false << Ended << false << false << 0;
-    QTest::newRow("repeat: plays again from where it ended")
-        << int(ecSound) << true << false << false << Playing << false << false << End;
-    QTest::newRow("repeat and rewind") << int(ecSound) << true << true << false << Playing << false << false << 0;
-    QTest::newRow("end when done") << int(ecSound) << false << false << true << Ended << true << true << End;
-    QTest::newRow("end when done, before any rewind")
-        << int(ecSound) << false << true << true << Ended << true << true << End;
-    QTest::newRow("repeat outweighs the end when done")
-        << int(ecSound) << true << false << true << Playing << false << false << End;
-    QTest::newRow("silent pass: not repeated")
-        << int(ecSilent) << true << false << false << Ended << false << false << 0;
+    const int NextPass = OutputBufferSize; // the next pass's first buffer has played
+    QTest::newRow("no options: stays at the end") << false << false << false << false << Ended << false << false << End;
+    QTest::newRow("rewind") << false << false << true << false << Ended << false << false << 0;
+    QTest::newRow("repeat: the next pass follows in the same playback")
+        << false << true << false << false << Playing << false << false << NextPass;
+    QTest::newRow("repeat and rewind: nothing ends, nothing is rewound")
+        << false << true << true << false << Playing << false << false << NextPass;
+    QTest::newRow("end when done") << false << false << false << true << Ended << true << true << End;
+    QTest::newRow("end when done, before any rewind") << false << false << true << true << Ended << true << true << End;
+    QTest::newRow("a repeat outweighs the end when done")
+        << false << true << false << true << Playing << false << false << NextPass;
+    QTest::newRow("silent pass: not repeated") << true << true << false << false << Ended << false << false << 0;
     QTest::newRow("silent pass with the end when done: ends")
-        << int(ecSilent) << true << false << true << Ended << true << true << 0;
-    QTest::newRow("repeat refused by the device: ends quietly")
-        << int(ecRepeatRefused) << true << false << false << Ended << false << false << End;
+        << true << true << false << true << Ended << true << true << 0;
 }
 
 void TestPlayback::endOfPlay()
 {
-    QFETCH(int, Case);
+    QFETCH(bool, Silent);
     QFETCH(bool, Repeat);
     QFETCH(bool, Rewind);
     QFETCH(bool, EndWhenDone);
@@ -191,30 +201,54 @@ void TestPlayback::endOfPlay()
     QFETCH(bool, StillEndWhenDone);
     QFETCH(int, Position);
     TPlayback& Model = *FPlayback;
-    const QByteArray Bytes = Case == ecSilent ? AudBytes({.OutputSize = 44100}) : AudBytes(LongFile);
+    const QByteArray Bytes = Silent ? AudBytes({.OutputSize = 44100}) : AudBytes(LongFile);
     QVERIFY(Model.Load(QFile::encodeName(Fixture(QStringLiteral("end.aud"), Bytes))));
     Model.SetRepeat(Repeat);
     Model.SetRewind(Rewind);
     Model.SetEndWhenDone(EndWhenDone);
     Model.Play();
     QCOMPARE(Model.State(), TPlaybackState::Playing);
-    if (Case == ecRepeatRefused)
-        Sim()->FailNextOpen();
     QSignalSpy DoneSpy(&Model, &TPlayback::Done);
     QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
-    const int Opens = Sim()->Counts().Opens;
 
-    PlayOut();
+    // A repeating sound never ends: one pass and the next one's first buffer.
+    if (Repeat && !Silent)
+        CompleteBuffers(LongFileBuffers + 1);
+    else
+        PlayOut();
     QCOMPARE(Model.State(), State);
     QCOMPARE(DoneSpy.size(), Done ? 1 : 0);
     QCOMPARE(Model.EndWhenDone(), StillEndWhenDone);
     QCOMPARE(Model.Position().Bytes, Position);
     QCOMPARE(Errors.size(), 0);
-    // A repeat opens the device once more (a refused open is not counted); anything
-    // else leaves it closed.
-    const bool Reopened = Repeat && Case == ecSound;
-    QCOMPARE(Sim()->Counts().Opens, Opens + (Reopened ? 1 : 0));
+    // The device is opened once: a repeat follows in the same stream.
+    QCOMPARE(Sim()->Counts().Opens, 1);
     QCOMPARE(Sim()->OpenDevices(), State == TPlaybackState::Playing ? 1 : 0);
+}
+
+void TestPlayback::repeatTickedTooLate_data()
+{
+    QTest::addColumn<bool>("Refused"); // the device refuses to open again
+    QTest::newRow("starts again") << false;
+    QTest::newRow("device refuses: ends quietly") << true;
+}
+
+void TestPlayback::repeatTickedTooLate()
+{
+    QFETCH(bool, Refused);
+    TPlayback& Model = *FPlayback;
+    QVERIFY(Model.Load(QFile::encodeName(Fixture(QStringLiteral("late.aud"), AudBytes(LongFile)))));
+    Model.Play();
+    // The last buffer has gone to the device: the playback ends as planned.
+    CompleteBuffers(LongFileBuffers - OutputBufferCount);
+    Model.SetRepeat(true);
+    if (Refused)
+        Sim()->FailNextOpen();
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    CompleteBuffers(OutputBufferCount);
+    QCOMPARE(Model.State(), Refused ? TPlaybackState::Ended : TPlaybackState::Playing);
+    QCOMPARE(Sim()->Counts().Opens, Refused ? 1 : 2);
+    QCOMPARE(Errors.size(), 0);
 }
 
 void TestPlayback::readErrorEndsQuietly()
