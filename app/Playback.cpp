@@ -348,8 +348,9 @@ void TPlayback::ShowProgress(std::int32_t OutputPosition)
     Q_EMIT PositionChanged(Position());
 }
 
-// The end-of-play policy, once a pass has played to its end by itself and the player has
-// closed:
+// The end-of-play policy, once a playback has played its last pass to the end by itself
+// and the player has closed (while Repeat is on, passes follow each other within one
+// playback and nothing ends):
 //   - a read error that cut the sound short is reported; the sound neither repeats nor
 //     ends the program under the message;
 //   - with Repeat (on here means it came back on too late for the playback's last
