@@ -281,7 +281,8 @@ std::int32_t TPlayer::RingBufferSize() const
     const std::int64_t Align = std::max<std::int64_t>(FFormat->nBlockAlign, 1);
     std::int64_t Needed = (Hint + FBufferCount - 2) / (FBufferCount - 1);
     Needed = (Needed + Align - 1) / Align * Align;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(Needed, FBufferSize, 64 << 20));
+    // A device's wish beyond 64 MiB a buffer is not followed.
+    return static_cast<std::int32_t>(std::max<std::int64_t>(FBufferSize, std::min<std::int64_t>(Needed, 64 << 20)));
 }
 
 void TPlayer::CloseDevice()

@@ -23,9 +23,9 @@ using TPlayerNotify = std::function<void(std::int32_t Position, bool Finished)>;
 // The ring's buffers are the size set, or larger when the device asks for more sound
 // queued than that ring holds (waveOutQueueHint): each buffer then grows, in whole sample
 // frames, until the ring without one buffer holds what the device asks for. On the sound
-// server that is one second of sound, so buffers of 32768 bytes stay as they are up to
-// 44100 Hz mono and grow with the byte rate above it (to 87384 bytes at 65535 Hz stereo
-// with 4 buffers). The fill procedure is then offered the larger length; everything else
+// server that is two seconds of sound, so with 4 buffers those of 32768 bytes stay as
+// they are up to 48,000 bytes a second (24000 Hz mono) and grow with the byte rate above
+// it (to about 175 KB at 65535 Hz stereo). The fill procedure is then offered the larger length; everything else
 // stays as it was: the notifications still report bytes played.
 //
 // Passes: Play(0) plays endlessly, one pass after the other with nothing between them at
