@@ -4,6 +4,7 @@
 #include "PcmSamples.h"
 #include "PlayerNotes.h"
 #include "PulseServer.h"
+#include "SampleWalk.h"
 #include "audio/Player.h"
 #include "audio/PulseWaveBackend.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int BytesPerSecond = 44100;
 constexpr std::size_t DefaultCount = 22050 * 3 + 1234; // a little over 3 s: 4 whole buffers and a part
 
 // A known stream: pseudo-random samples, none of them 0, so silence is easy to tell apart
@@ -46,8 +46,66 @@ std::uint8_t ServeSamples(void* Buffer, std::int32_t& Len, bool Restart)
     return Served == Samples.size() ? frEnd : frMore;
 }
 
-// Long enough for the whole stream and the sound server's latency.
-constexpr std::chrono::seconds PlayTimeout(30);
+// Long enough for the longest stream and the sound server's latency.
+constexpr std::chrono::seconds PlayTimeout(40);
+
+// The format of a playback and of the sink that records it.
+struct TFormat {
+    int Rate = 22050;
+    int Channels = 1;
+    int BytesPerSecond() const { return 2 * Channels * Rate; }
+};
+
+// What a recording shows, and what the server said about the same time.
+struct TOutcome {
+    std::vector<std::int16_t> Recorded;
+    TSampleWalk Walk;
+    QStringList MissedCycles; // the server was late for its graph
+    QStringList Underruns;    // the player's stream ran dry before its end
+    bool SeesUnderruns = false; // the server tells when a stream runs dry
+    int RecorderOverruns = 0; // the recorder fell behind
+    QString SkipReason;       // set when the server failed again on the second try
+
+    // The server's own fault explains what went wrong: it missed its cycle while the
+    // player's stream never ran dry (the server tells it does), or the recorder overran
+    // and sound was lost from the recording, nothing inserted.
+    bool ServerAtFault() const
+    {
+        if (!Underruns.isEmpty())
+            return false;
+        const bool OnlyLost = Walk.Total(TSampleWalk::TKind::Silence) == 0
+            && Walk.Total(TSampleWalk::TKind::Differs) == 0 && Walk.Total(TSampleWalk::TKind::Other) == 0;
+        return (!MissedCycles.isEmpty() && SeesUnderruns) || (RecorderOverruns > 0 && OnlyLost);
+    }
+
+    QString Text(int Rate) const
+    {
+        // The test's messages are cut at about 1000 characters: the findings first, then
+        // the first of the places.
+        const QString Report = QString::fromStdString(Walk.Report(Rate, 6));
+        QString Text = Report.section(QLatin1Char('\n'), 0, 0);
+        const QString Places = Report.section(QLatin1Char('\n'), 1);
+        const std::size_t Silence = Walk.Total(TSampleWalk::TKind::Silence);
+        const std::size_t Lost = Walk.Total(TSampleWalk::TKind::Lost);
+        if (Silence > 0 && Lost == 0)
+            Text.prepend(QStringLiteral("SILENCE INSERTED: "));
+        else if (Silence > 0)
+            Text.prepend(QStringLiteral("SILENCE INSERTED AND SOUND LOST: "));
+        else if (Lost > 0)
+            Text.prepend(QStringLiteral("SOUND LOST: "));
+        if (!Underruns.isEmpty())
+            Text += QStringLiteral("\nthe player's stream ran dry %1 times: %2").arg(Underruns.size()).arg(Underruns.first());
+        if (RecorderOverruns > 0)
+            Text += QStringLiteral("\nthe recorder overran %1 times").arg(RecorderOverruns);
+        if (!MissedCycles.isEmpty())
+            Text += QStringLiteral("\nthe server missed its cycle %1 times: %2")
+                        .arg(MissedCycles.size())
+                        .arg(MissedCycles.first());
+        if (!Places.isEmpty())
+            Text += QLatin1Char('\n') + Places;
+        return Text;
+    }
+};
 
 } // namespace
 
@@ -56,21 +114,28 @@ class TestPulsePlayer : public QObject {
 
     TPulseServer Server;
 
-    // Plays the known stream through a player with the program's settings, pausing for
-    // PauseFor after PauseAt if PauseFor is set; returns the recording of the sink.
-    QByteArray PlayAndRecord(TNotes& Notes, std::chrono::milliseconds PauseAt = {},
-                             std::chrono::milliseconds PauseFor = {})
+    // Plays the known stream through a player with the program's settings, Loops passes,
+    // pausing for PauseFor after PauseAt if PauseFor is set, on an exact sink of the
+    // format; returns the recording of the sink, walked against the passes.
+    TOutcome PlayAndRecord(TNotes& Notes, TFormat Format = {}, int Loops = 1,
+                           std::chrono::milliseconds PauseAt = {}, std::chrono::milliseconds PauseFor = {})
     {
+        TOutcome Outcome;
+        if (!Server.UseExactSink(Format.Rate, Format.Channels)) {
+            qWarning("%s", qPrintable(Server.Error()));
+            return Outcome;
+        }
+        const TServerLog Log;
         TSinkRecorder Recorder;
-        if (!Recorder.Start())
-            return {};
+        if (!Recorder.Start({}, Format.Rate, Format.Channels))
+            return Outcome;
         TPlayer Player;
-        Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
+        Player.SetFormat(16, static_cast<std::uint8_t>(Format.Channels), Format.Rate, &ServeSamples, Notes.Sink());
         Player.SetBufferCount(4);
         Player.SetBufferSize(32768);
         Notes.Clear();
-        if (!Player.Play(1))
-            return {};
+        if (!Player.Play(Loops))
+            return Outcome;
         if (PauseFor.count() > 0) {
             std::this_thread::sleep_for(PauseAt);
             Player.Pause();
@@ -78,9 +143,40 @@ class TestPulsePlayer : public QObject {
             Player.Resume();
         }
         if (!Notes.WaitFinished(1, PlayTimeout))
-            return {};
-        Recorder.WaitForMore(BytesPerSecond / 2);
-        return Recorder.Stop();
+            return Outcome;
+        Recorder.WaitForMore(Format.BytesPerSecond() / 2);
+        Outcome.Recorded = PcmSamples(Recorder.Stop());
+        std::vector<std::int16_t> Expected;
+        for (int Pass = 0; Pass < Loops; ++Pass)
+            Expected.insert(Expected.end(), Samples.begin(), Samples.end());
+        Outcome.Walk = WalkSamples(Expected, Outcome.Recorded, Format.Channels);
+        Outcome.MissedCycles = Log.MissedCycles();
+        Outcome.Underruns = Log.Underruns(static_cast<qint64>(Expected.size()) * 2);
+        Outcome.SeesUnderruns = Log.SeesUnderruns();
+        Outcome.RecorderOverruns = Recorder.Overruns();
+        return Outcome;
+    }
+
+    // Plays and requires every frame in order with silence after it. A recording the
+    // server's own fault explains (its graph missed a cycle, the recorder overran) is
+    // played again, once; when the server fails again the row is skipped with what it
+    // did, never passed. Any other fault fails the row, named for what it was.
+    TOutcome PlayWhole(TNotes& Notes, TFormat Format = {}, int Loops = 1)
+    {
+        TOutcome Outcome = PlayAndRecord(Notes, Format, Loops);
+        for (int Attempt = 0; Attempt < 2; ++Attempt) {
+            if (Outcome.Recorded.empty())
+                return Outcome;
+            if (Outcome.Walk.Whole())
+                return Outcome;
+            if (!Outcome.ServerAtFault())
+                return Outcome;
+            qWarning("the server failed, not the player; playing again: %s", qPrintable(Outcome.Text(Format.Rate)));
+            if (Attempt == 0)
+                Outcome = PlayAndRecord(Notes, Format, Loops);
+        }
+        Outcome.SkipReason = QStringLiteral("the server failed twice: ") + Outcome.Text(Format.Rate);
+        return Outcome;
     }
 
 private Q_SLOTS:
@@ -96,35 +192,40 @@ private Q_SLOTS:
 
     // The stream arrives at the sink whole and in one piece, last sample included, and
     // no notification comes before the sound it reports has played. Short sounds fit in
-    // one buffer and end before the server's start-up amount, or within a graph cycle.
+    // one buffer and end before the server's start-up amount, or within a graph cycle;
+    // long ones at high data rates outgrow what the ring of buffers holds, and their
+    // refills must keep up with the sink.
     void playsEverySampleOnTime_data()
     {
-        QTest::addColumn<int>("Count");
-        QTest::newRow("4 buffers and a part") << 22050 * 3 + 1234;
-        QTest::newRow("5 ms, below the start threshold") << 110;
-        QTest::newRow("0.06 s") << 1323;
-        QTest::newRow("0.18 s") << 3969;
-        QTest::newRow("0.3 s") << 6615;
+        QTest::addColumn<int>("Frames");
+        QTest::addColumn<int>("Rate");
+        QTest::addColumn<int>("Channels");
+        QTest::newRow("4 buffers and a part") << 22050 * 3 + 1234 << 22050 << 1;
+        QTest::newRow("5 ms, below the start threshold") << 110 << 22050 << 1;
+        QTest::newRow("0.06 s") << 1323 << 22050 << 1;
+        QTest::newRow("0.18 s") << 3969 << 22050 << 1;
+        QTest::newRow("0.3 s") << 6615 << 22050 << 1;
+        // 10 s and a part of a buffer, at 88,200 to 262,140 bytes a second.
+        for (const auto& [Rate, Channels] : {std::pair{22050, 2}, {44100, 1}, {44100, 2}, {48000, 2}, {65535, 2}})
+            QTest::addRow("%d Hz %s, 10 s", Rate, Channels == 1 ? "mono" : "stereo") << 10 * Rate + 777 << Rate
+                                                                                     << Channels;
     }
 
     void playsEverySampleOnTime()
     {
-        QFETCH(int, Count);
-        MakeSamples(static_cast<std::size_t>(Count));
+        QFETCH(int, Frames);
+        QFETCH(int, Rate);
+        QFETCH(int, Channels);
+        MakeSamples(static_cast<std::size_t>(Frames) * static_cast<std::size_t>(Channels));
         const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
+        const TFormat Format{Rate, Channels};
         TNotes Notes;
-        const std::vector<std::int16_t> Recorded = PcmSamples(PlayAndRecord(Notes));
-        QVERIFY(!Recorded.empty());
-
-        const auto First = std::find_if(Recorded.begin(), Recorded.end(), [](std::int16_t S) { return S != 0; });
-        QVERIFY(First != Recorded.end());
-        const auto At = static_cast<std::size_t>(First - Recorded.begin());
-        QVERIFY2(Recorded.size() - At >= Samples.size(), "the recording ends before the stream");
-        for (std::size_t Index = 0; Index < Samples.size(); ++Index)
-            if (Recorded[At + Index] != Samples[Index])
-                QFAIL(qPrintable(QStringLiteral("sample %1 of %2 differs").arg(Index).arg(Samples.size())));
-        for (std::size_t Index = At + Samples.size(); Index < Recorded.size(); ++Index)
-            QCOMPARE(Recorded[Index], std::int16_t{0});
+        const TOutcome Outcome = PlayWhole(Notes, Format);
+        if (!Outcome.SkipReason.isEmpty())
+            QSKIP(qPrintable(Outcome.SkipReason));
+        QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
+        QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
+        QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
 
         const std::vector<TNotes::TNote> Got = Notes.Notes();
         const std::int32_t Total = static_cast<std::int32_t>(Samples.size() * 2);
@@ -132,7 +233,8 @@ private Q_SLOTS:
         QVERIFY(Got.back().Finished);
         const auto Slack = std::chrono::milliseconds(30);
         for (const auto& [position, finished, when] : Got) {
-            const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+            const auto Heard
+                = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / Format.BytesPerSecond());
             QVERIFY2(when + Slack >= Heard,
                      qPrintable(QStringLiteral("notification %1%2 came after %3 ms")
                                     .arg(position)
@@ -141,13 +243,42 @@ private Q_SLOTS:
         }
     }
 
+    // Passes follow each other at the sink with nothing between them: the next pass's
+    // first frame comes right after the last pass's last frame, for a sound shorter than
+    // a buffer and for one of several buffers and a part; one finished notification.
+    void passesFollowSeamlessly_data()
+    {
+        QTest::addColumn<int>("Frames");
+        QTest::addColumn<int>("Rate");
+        QTest::addColumn<int>("Channels");
+        QTest::newRow("0.1 s, mono") << 2205 << 22050 << 1;
+        QTest::newRow("1.3 s, 44100 Hz stereo") << 57344 + 1111 << 44100 << 2;
+    }
+
+    void passesFollowSeamlessly()
+    {
+        QFETCH(int, Frames);
+        QFETCH(int, Rate);
+        QFETCH(int, Channels);
+        MakeSamples(static_cast<std::size_t>(Frames) * static_cast<std::size_t>(Channels));
+        const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
+        TNotes Notes;
+        const TOutcome Outcome = PlayWhole(Notes, {Rate, Channels}, 3);
+        if (!Outcome.SkipReason.isEmpty())
+            QSKIP(qPrintable(Outcome.SkipReason));
+        QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
+        QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
+        QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
+        QCOMPARE(Notes.Finished(), 1);
+    }
+
     // Pause and resume lose and repeat nothing: without the silence of the pause the
     // recording is the stream.
     void pauseLosesNothing()
     {
         TNotes Notes;
         const std::vector<std::int16_t> Recorded
-            = PcmSamples(PlayAndRecord(Notes, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)));
+            = PlayAndRecord(Notes, {}, 1, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)).Recorded;
         QVERIFY(!Recorded.empty());
         std::vector<std::int16_t> Sound;
         std::copy_if(Recorded.begin(), Recorded.end(), std::back_inserter(Sound),
@@ -206,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(!Player.Active());
         const auto [position, finished, when] = Notes.Notes().back();
         QCOMPARE(position, static_cast<std::int32_t>(Samples.size() * 2));
-        const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+        const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / TFormat{}.BytesPerSecond());
         QVERIFY(when + std::chrono::milliseconds(30) >= Heard);
     }
 

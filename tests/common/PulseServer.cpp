@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -109,7 +110,7 @@ bool TSinkRecorder::Start(const QString& Source, int Rate, int Channels)
     FParec.start(QStringLiteral("parec"),
                  {QStringLiteral("-d"), source, QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                   QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--channels=%1").arg(Channels),
-                  QStringLiteral("--latency-msec=20")});
+                  QStringLiteral("--latency-msec=20"), QStringLiteral("--verbose")});
     if (!FParec.waitForStarted(5000))
         return false;
     return WaitForMore(1);
@@ -136,8 +137,85 @@ QByteArray TSinkRecorder::Stop()
         FParec.kill();
         FParec.waitForFinished(5000);
     }
+    FOverruns = static_cast<int>(FParec.readAllStandardError().count("Stream overrun"));
     QFile file(FFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+namespace {
+
+// The log files of the private servers the scripts start: PulseAudio's in the directory
+// of its socket (DIR/native), PipeWire's in the directory above its front end's socket
+// (DIR/run/pulse/native).
+QStringList ServerLogFiles()
+{
+    QString Address = qEnvironmentVariable("PULSE_SERVER");
+    if (!Address.startsWith(QStringLiteral("unix:")))
+        return {};
+    QString Dir = QFileInfo(Address.mid(5)).path();
+    QStringList Files;
+    if (QFileInfo::exists(Dir + QStringLiteral("/pulse.log")))
+        Files << Dir + QStringLiteral("/pulse.log");
+    if (Dir.endsWith(QStringLiteral("/run/pulse"))) {
+        Dir.chop(10);
+        for (const QString& Name : {QStringLiteral("pipewire.log"), QStringLiteral("pipewire-pulse.log")})
+            if (QFileInfo::exists(Dir + QLatin1Char('/') + Name))
+                Files << Dir + QLatin1Char('/') + Name;
+    }
+    return Files;
+}
+
+} // namespace
+
+TServerLog::TServerLog()
+{
+    for (const QString& File : ServerLogFiles())
+        FMarks.insert(File, QFileInfo(File).size());
+}
+
+QStringList TServerLog::Files() const { return FMarks.keys(); }
+
+QStringList TServerLog::Since(const QString& Pattern) const
+{
+    QStringList Lines;
+    for (auto It = FMarks.begin(); It != FMarks.end(); ++It) {
+        QFile File(It.key());
+        if (!File.open(QIODevice::ReadOnly) || !File.seek(It.value()))
+            continue;
+        for (const QByteArray& Line : File.readAll().split('\n'))
+            if (Line.contains(Pattern.toUtf8()))
+                Lines << QString::fromUtf8(Line).trimmed();
+    }
+    return Lines;
+}
+
+QStringList TServerLog::MissedCycles() const
+{
+    return Since(QStringLiteral("client too slow")) + Since(QStringLiteral("XRun"));
+}
+
+QStringList TServerLog::Underruns(qint64 Bytes) const
+{
+    // "0x...: [Sonorel] underrun read:233472 avail:0 max:4096": read is where in the
+    // stream it ran dry.
+    QStringList Lines;
+    static const QRegularExpression Read(QStringLiteral(R"(underrun read:(\d+))"));
+    for (const QString& Line : Since(QStringLiteral("underrun read:"))) {
+        const QRegularExpressionMatch Match = Read.match(Line);
+        if (Match.hasMatch() && Match.captured(1).toLongLong() < Bytes)
+            Lines << Line;
+    }
+    return Lines;
+}
+
+bool TServerLog::SeesUnderruns() const
+{
+    for (auto It = FMarks.begin(); It != FMarks.end(); ++It)
+        if (It.key().endsWith(QStringLiteral("/pipewire-pulse.log"))) {
+            QFile File(It.key());
+            return File.open(QIODevice::ReadOnly) && File.readAll().contains("[D]");
+        }
+    return false;
 }

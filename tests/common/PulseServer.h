@@ -28,11 +28,19 @@
 //     recorder.WaitForMore(22050);            // let the tail arrive (0.5 s of mono s16)
 //     const QByteArray pcm = recorder.Stop(); // s16le, 22050 Hz, 1 channel
 //
+// TServerLog reads what the server wrote to its logs since the object was made: the
+// cycles the server missed (PipeWire's "client too slow" and xruns: the server, not a
+// client, was late for the graph) and the playback streams that ran dry before their end
+// (PipeWire's front end, when it logs at debug level: a client did not hand over its
+// data in time). PulseAudio logs neither at its log level; its lists stay empty.
+//
 // Part of the target sonorel_test_support.
 
 #include <QByteArray>
+#include <QHash>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -79,9 +87,31 @@ public:
     bool WaitForMore(qint64 Bytes);
     // Stops recording and returns everything recorded.
     QByteArray Stop();
+    // After Stop(): how often the recording stream overran (the recorder fell behind and
+    // the server dropped what it had recorded).
+    int Overruns() const { return FOverruns; }
 
 private:
     QTemporaryDir FDir;
     QProcess FParec;
     QString FFile;
+    int FOverruns = 0;
+};
+
+class TServerLog {
+public:
+    // Marks the end of the logs of the server PULSE_SERVER names, as they are now.
+    TServerLog();
+    // Lines written since: the server missing its cycle; playback streams running dry
+    // before they had played Bytes bytes (at their end they run dry by design).
+    QStringList MissedCycles() const;
+    QStringList Underruns(qint64 Bytes) const;
+    // Whether the server logs its streams running dry at all.
+    bool SeesUnderruns() const;
+    // The log files found (none for a server this process did not find the files of).
+    QStringList Files() const;
+
+private:
+    QStringList Since(const QString& Pattern) const;
+    QHash<QString, qint64> FMarks; // file -> size when marked
 };
