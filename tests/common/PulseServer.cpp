@@ -45,7 +45,7 @@ bool TPulseServer::Start(bool Private)
     return true;
 }
 
-bool TPulseServer::UseExactSink(int Rate, int Channels)
+bool TPulseServer::UseSink(int Rate, int Channels, bool Rewinds)
 {
     if (!FExactModule.isEmpty()) {
         QProcess unload;
@@ -58,7 +58,7 @@ bool TPulseServer::UseExactSink(int Rate, int Channels)
                 {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                  QStringLiteral("sink_name=sonorel_exact_sink"), QStringLiteral("rate=%1").arg(Rate),
                  QStringLiteral("channels=%1").arg(Channels), QStringLiteral("format=s16le"),
-                 QStringLiteral("norewinds=1")});
+                 Rewinds ? QStringLiteral("norewinds=0") : QStringLiteral("norewinds=1")});
     if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) {
         FError = QStringLiteral("could not load a null sink: ") + QString::fromUtf8(pactl.readAllStandardError());
         return false;
@@ -117,6 +117,12 @@ bool TSinkRecorder::Start(const QString& Source, int Rate, int Channels)
 }
 
 qint64 TSinkRecorder::Size() const { return QFileInfo(FFile).size(); }
+
+QByteArray TSinkRecorder::Recorded() const
+{
+    QFile File(FFile);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
 
 bool TSinkRecorder::WaitForMore(qint64 Bytes)
 {

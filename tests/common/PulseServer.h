@@ -56,7 +56,10 @@ public:
     // Private: always start a server of its own (for tests that stop it on purpose).
     bool Start(bool Private = false);
     // Loads a null sink that never rewinds and points PULSE_SINK at it.
-    bool UseExactSink(int Rate = 22050, int Channels = 1);
+    bool UseExactSink(int Rate = 22050, int Channels = 1) { return UseSink(Rate, Channels, false); }
+    // Loads a null sink that rewinds, as a desktop's sink does, and points PULSE_SINK at
+    // it: with nothing recording it, its latency follows what its client asks for.
+    bool UseRewindingSink(int Rate = 22050, int Channels = 1) { return UseSink(Rate, Channels, true); }
     void Stop();
 
     QString Address() const { return FAddress; }
@@ -64,6 +67,8 @@ public:
     QString Error() const { return FError; }
 
 private:
+    bool UseSink(int Rate, int Channels, bool Rewinds);
+
     std::unique_ptr<QTemporaryDir> FDir;
     QByteArray FSavedAddress; // PULSE_SERVER before a private start
     QString FAddress;
@@ -81,8 +86,9 @@ public:
     // Starts parec on Source and returns once the first bytes have arrived.
     // Rate and Channels: the format recorded, that of the sink to record it unchanged.
     bool Start(const QString& Source = {}, int Rate = 22050, int Channels = 1);
-    // Bytes recorded so far.
+    // Bytes recorded so far, and the bytes themselves.
     qint64 Size() const;
+    QByteArray Recorded() const;
     // Waits until Bytes more than now have been recorded (false after 10 s without).
     bool WaitForMore(qint64 Bytes);
     // Stops recording and returns everything recorded.
