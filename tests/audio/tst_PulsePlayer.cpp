@@ -56,55 +56,10 @@ struct TFormat {
     int BytesPerSecond() const { return 2 * Channels * Rate; }
 };
 
-// What a recording shows, and what the server said about the same time.
-struct TOutcome {
+// A recording and what it shows.
+struct TOutcome : TPlaybackCheck {
     std::vector<std::int16_t> Recorded;
-    TSampleWalk Walk;
-    QStringList MissedCycles; // the server was late for its graph
-    QStringList Underruns;    // the player's stream ran dry before its end
-    bool SeesUnderruns = false; // the server tells when a stream runs dry
-    int RecorderOverruns = 0; // the recorder fell behind
-    QString SkipReason;       // set when the server failed again on the second try
-
-    // The server's own fault explains what went wrong: it missed its cycle while the
-    // player's stream never ran dry (the server tells it does), or the recorder overran
-    // and sound was lost from the recording, nothing inserted.
-    bool ServerAtFault() const
-    {
-        if (!Underruns.isEmpty())
-            return false;
-        const bool OnlyLost = Walk.Total(TSampleWalk::TKind::Silence) == 0
-            && Walk.Total(TSampleWalk::TKind::Differs) == 0 && Walk.Total(TSampleWalk::TKind::Other) == 0;
-        return (!MissedCycles.isEmpty() && SeesUnderruns) || (RecorderOverruns > 0 && OnlyLost);
-    }
-
-    QString Text(int Rate) const
-    {
-        // The test's messages are cut at about 1000 characters: the findings first, then
-        // the first of the places.
-        const QString Report = QString::fromStdString(Walk.Report(Rate, 6));
-        QString Text = Report.section(QLatin1Char('\n'), 0, 0);
-        const QString Places = Report.section(QLatin1Char('\n'), 1);
-        const std::size_t Silence = Walk.Total(TSampleWalk::TKind::Silence);
-        const std::size_t Lost = Walk.Total(TSampleWalk::TKind::Lost);
-        if (Silence > 0 && Lost == 0)
-            Text.prepend(QStringLiteral("SILENCE INSERTED: "));
-        else if (Silence > 0)
-            Text.prepend(QStringLiteral("SILENCE INSERTED AND SOUND LOST: "));
-        else if (Lost > 0)
-            Text.prepend(QStringLiteral("SOUND LOST: "));
-        if (!Underruns.isEmpty())
-            Text += QStringLiteral("\nthe player's stream ran dry %1 times: %2").arg(Underruns.size()).arg(Underruns.first());
-        if (RecorderOverruns > 0)
-            Text += QStringLiteral("\nthe recorder overran %1 times").arg(RecorderOverruns);
-        if (!MissedCycles.isEmpty())
-            Text += QStringLiteral("\nthe server missed its cycle %1 times: %2")
-                        .arg(MissedCycles.size())
-                        .arg(MissedCycles.first());
-        if (!Places.isEmpty())
-            Text += QLatin1Char('\n') + Places;
-        return Text;
-    }
+    QString SkipReason; // set when the server failed again on the second try
 };
 
 } // namespace
@@ -149,11 +104,7 @@ class TestPulsePlayer : public QObject {
         std::vector<std::int16_t> Expected;
         for (int Pass = 0; Pass < Loops; ++Pass)
             Expected.insert(Expected.end(), Samples.begin(), Samples.end());
-        Outcome.Walk = WalkSamples(Expected, Outcome.Recorded, Format.Channels);
-        Outcome.MissedCycles = Log.MissedCycles();
-        Outcome.Underruns = Log.Underruns(static_cast<qint64>(Expected.size()) * 2);
-        Outcome.SeesUnderruns = Log.SeesUnderruns();
-        Outcome.RecorderOverruns = Recorder.Overruns();
+        Outcome.Judge(Expected, Outcome.Recorded, Format.Channels, Log, Recorder);
         return Outcome;
     }
 

@@ -225,3 +225,46 @@ bool TServerLog::SeesUnderruns() const
         }
     return false;
 }
+
+void TPlaybackCheck::Judge(const std::vector<std::int16_t>& Expected, const std::vector<std::int16_t>& Recorded,
+                           int Channels, const TServerLog& Log, const TSinkRecorder& Recorder)
+{
+    Walk = WalkSamples(Expected, Recorded, Channels);
+    MissedCycles = Log.MissedCycles();
+    Underruns = Log.Underruns(static_cast<qint64>(Expected.size()) * 2);
+    SeesUnderruns = Log.SeesUnderruns();
+    RecorderOverruns = Recorder.Overruns();
+}
+
+bool TPlaybackCheck::ServerAtFault() const
+{
+    if (!Underruns.isEmpty())
+        return false;
+    const bool OnlyLost = Walk.Total(TSampleWalk::TKind::Silence) == 0
+        && Walk.Total(TSampleWalk::TKind::Differs) == 0 && Walk.Total(TSampleWalk::TKind::Other) == 0;
+    return (!MissedCycles.isEmpty() && SeesUnderruns) || (RecorderOverruns > 0 && OnlyLost);
+}
+
+QString TPlaybackCheck::Text(int Rate) const
+{
+    const QString Report = QString::fromStdString(Walk.Report(Rate, 6));
+    QString Text = Report.section(QLatin1Char('\n'), 0, 0);
+    const QString Places = Report.section(QLatin1Char('\n'), 1);
+    const std::size_t Silence = Walk.Total(TSampleWalk::TKind::Silence);
+    const std::size_t Lost = Walk.Total(TSampleWalk::TKind::Lost);
+    if (Silence > 0 && Lost == 0)
+        Text.prepend(QStringLiteral("SILENCE INSERTED: "));
+    else if (Silence > 0)
+        Text.prepend(QStringLiteral("SILENCE INSERTED AND SOUND LOST: "));
+    else if (Lost > 0)
+        Text.prepend(QStringLiteral("SOUND LOST: "));
+    if (!Underruns.isEmpty())
+        Text += QStringLiteral("\nthe player's stream ran dry %1 times: %2").arg(Underruns.size()).arg(Underruns.first());
+    if (RecorderOverruns > 0)
+        Text += QStringLiteral("\nthe recorder overran %1 times").arg(RecorderOverruns);
+    if (!MissedCycles.isEmpty())
+        Text += QStringLiteral("\nthe server missed its cycle %1 times: %2").arg(MissedCycles.size()).arg(MissedCycles.first());
+    if (!Places.isEmpty())
+        Text += QLatin1Char('\n') + Places;
+    return Text;
+}

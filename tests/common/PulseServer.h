@@ -34,6 +34,11 @@
 // (PipeWire's front end, when it logs at debug level: a client did not hand over its
 // data in time). PulseAudio logs neither at its log level; its lists stay empty.
 //
+// TPlaybackCheck walks a recording against the frames that were to be played
+// (SampleWalk.h) and keeps what the server's log and the recorder said meanwhile, to tell
+// a fault of the server (a missed cycle, a recorder that fell behind) from one of the
+// player (its stream ran dry, or nothing explains it).
+//
 // Part of the target sonorel_test_support.
 
 #include <QByteArray>
@@ -42,6 +47,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "SampleWalk.h"
 
 #include <memory>
 
@@ -120,4 +127,24 @@ public:
 private:
     QStringList Since(const QString& Pattern) const;
     QHash<QString, qint64> FMarks; // file -> size when marked
+};
+
+struct TPlaybackCheck {
+    TSampleWalk Walk;
+    QStringList MissedCycles;   // the server was late for its graph
+    QStringList Underruns;      // the player's stream ran dry before its end
+    bool SeesUnderruns = false; // the server tells when a stream runs dry
+    int RecorderOverruns = 0;   // the recorder fell behind
+
+    // Walks Recorded (interleaved 16-bit samples, Channels channels) against Expected and
+    // takes what Log has seen since it was made and the stopped Recorder's overruns.
+    void Judge(const std::vector<std::int16_t>& Expected, const std::vector<std::int16_t>& Recorded, int Channels,
+               const TServerLog& Log, const TSinkRecorder& Recorder);
+    // The server's own fault explains a walk that is not whole: it missed its cycle
+    // while the player's stream never ran dry (and the server tells when one does), or
+    // the recorder overran and sound was lost from the recording, nothing inserted.
+    bool ServerAtFault() const;
+    // The walk's findings, named for what they were, then what the server said, then the
+    // first places (a test's message is cut at about 1000 characters).
+    QString Text(int Rate) const;
 };
