@@ -89,11 +89,12 @@ void TMainform::BuildMenu()
     Exit1->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
 
-    // A check item inverts its own mark when chosen; the new state is read at the end
-    // of the next pass and stored when the window closes.
+    // A check item inverts its own mark when chosen; Repeat's new state reaches the
+    // playing sound at once (RepeatToggled), and both are stored when the window closes.
     QMenu* Options = menuBar()->addMenu(QStringLiteral("&Options"));
     Repeat1 = Options->addAction(QStringLiteral("&Repeat forever"));
     Repeat1->setCheckable(true);
+    connect(Repeat1, &QAction::toggled, this, [this](bool Checked) { RepeatToggled(Checked); });
     Options->addSeparator();
     Rewind1 = Options->addAction(QStringLiteral("Re&wind when done playing"));
     Rewind1->setCheckable(true);

@@ -156,6 +156,7 @@ private:
     void SetPlayBtnGlyph(int Glyph);
     void ConfigurePlayer();
     bool StartPlayer();
+    void RepeatToggled(bool Checked);
     void ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished);
     // The end of play's close for a command-line file, once no box is open.
     void CloseWhenNoBoxIsOpen();

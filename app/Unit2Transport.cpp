@@ -35,9 +35,10 @@
 
 namespace {
 
-// The player plays one pass at a time in the output format (stream/OutputFormat.h);
-// repeating is done by the window.
+// Passes for the player: one, or endlessly while Repeat is on. The player plays the
+// passes one after the other in the same stream, so a repeat has no seam.
 constexpr std::int32_t OnePass = 1;
+constexpr std::int32_t EndlessPasses = 0;
 
 } // namespace
 
@@ -59,11 +60,20 @@ void TMainform::ConfigurePlayer()
     Player->SetStreamName(LoadedFileTitle().toStdString());
 }
 
-// Starts one pass with the configuration in force, under a new playback number.
+// Starts with the configuration in force, under a new playback number: endless passes
+// while Repeat is on, else one.
 bool TMainform::StartPlayer()
 {
     StopPlayback();
-    return Player->Play(OnePass);
+    return Player->Play(Repeat1->isChecked() ? EndlessPasses : OnePass);
+}
+
+// Repeat switched during a playback: off ends it after the pass being read now, on keeps
+// passes coming.
+void TMainform::RepeatToggled(bool Checked)
+{
+    if (Player != nullptr)
+        Player->SetEndless(Checked);
 }
 
 void TMainform::PlayBtnClick(QObject* Sender)
@@ -93,7 +103,9 @@ void TMainform::PlayBtnClick(QObject* Sender)
         SetPlayBtnGlyph(glPause);
         StopBtn->setEnabled(true);
     } else {
-        ShowMessage(this, QStringLiteral("Error opening output wave device!"));
+        // The device's own reason goes beneath, when it gave one.
+        const QString Reason = QString::fromStdString(Player->TakeDeviceError());
+        ShowMessage(this, QStringLiteral("Error opening output wave device!") + (Reason.isEmpty() ? QString() : u'\n' + Reason));
     }
 }
 
@@ -122,6 +134,10 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
         return; // raised by a playback that has since been stopped or replaced
 
     const std::int32_t Shown = FilePosition(Position);
+    // The position went back: a new pass began because Repeat is on, and a sound that
+    // has repeated never ends the program, even once Repeat is unticked.
+    if (Shown < TrackBar1->value() && Repeat1->isChecked())
+        CloseWhenDone = false;
     TrackBar1->setValue(Shown);
     Panels[0]->setText(TimeText(Shown, Format.FileByteRate()));
     if (!Finished)
@@ -137,9 +153,10 @@ void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
         ShowMessage(this, QString::fromStdString(FillError));
         return;
     }
-    // A pass that played no sound (no chunks, or chunks that declare no output) ends as
-    // if Repeat were off: repeating it would only reopen the device over and over with
-    // nothing to hear.
+    // Repeat on here means it came back on too late for the playback's last pass: start
+    // again. A pass that played no sound (no chunks, or chunks that declare no output)
+    // ends as if Repeat were off: repeating it would only reopen the device over and
+    // over with nothing to hear.
     const bool Repeating = Repeat1->isChecked() && Position != 0;
     if (Repeating)
         CloseWhenDone = false;

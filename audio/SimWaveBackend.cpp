@@ -90,7 +90,8 @@ public:
             if (S->Recording) {
                 const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Header->lpData);
                 S->Writes.push_back(TSimWaveBackend::TWrite{
-                    std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser, FNumber});
+                    std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser, FNumber,
+                    (Header->dwFlags & WHDR_LASTBUFFER) != 0});
             }
             if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty()) {
                 S->Completion.Post(&Target, WOM_DONE, Header);
@@ -286,6 +287,7 @@ MMRESULT TSimWaveBackend::OpenNamed(const WAVEFORMATEX& Format, const std::strin
     std::lock_guard Lock(FState->Lock);
     if (FState->FailOpen) {
         FState->FailOpen = false;
+        SetWaveOutOpenError("the simulated device was told to fail");
         return MMSYSERR_NODRIVER;
     }
     auto Opened = std::make_unique<TSimDevice>(FState, Format, Callback, Instance, ++FState->OpensEver);

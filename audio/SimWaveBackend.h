@@ -38,6 +38,7 @@ public:
         std::vector<std::uint8_t> Bytes;
         DWORD_PTR User = 0; // the header's dwUser at the write
         int Device = 0;     // the device that received it: 1 for the first opened, and so on
+        bool Last = false;  // written as the playback's last buffer (WHDR_LASTBUFFER)
     };
 
     // Calls the devices of this backend received, since construction or ResetCounts().

@@ -38,6 +38,7 @@ namespace {
 // ring is refilled while it plays.
 const AudBuilder::TLayout LongFile{.Chunks = AudBuilder::FullChunks(100, 100)};
 constexpr std::int32_t LongFileOutput = 100 * 2048 + 400;
+constexpr int LongFileBuffers = (LongFileOutput + OutputBufferSize - 1) / OutputBufferSize;
 
 TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
 
@@ -54,6 +55,16 @@ void CompleteAll()
     while (Sim()->CompleteNext())
         Sim()->WaitIdle();
     Sim()->WaitIdle();
+}
+
+// Finishes Count queued buffers, one at a time, and applies what the player reported.
+void CompleteBuffers(int Count)
+{
+    for (int Index = 0; Index < Count; ++Index) {
+        QVERIFY(Sim()->CompleteNext());
+        Sim()->WaitIdle();
+    }
+    Settle();
 }
 
 // Plays the sound to its end and applies what the player reported.
@@ -592,7 +603,9 @@ void TestMainform::playDeviceFails()
     Mainform->LoadFile(Fixture(QStringLiteral("long.aud"), LongFile));
     Sim()->FailNextOpen();
     Mainform->PlayBtn->click();
-    QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Error opening output wave device!")});
+    // The device's reason goes beneath.
+    QCOMPARE(FAnswerer->Texts,
+             QStringList{QStringLiteral("Error opening output wave device!\nthe simulated device was told to fail")});
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
     QCOMPARE(FAnswerer->ButtonCounts, QList<int>{1});
     QVERIFY(!Player->Active());
@@ -617,7 +630,8 @@ void TestMainform::endOfPlay_data()
         << false << false << false << false << false << int(LongFileOutput);
     QTest::newRow("rewind: progress back to 0") << false << true << false << false << false << 0;
     QTest::newRow("repeat: starts again") << true << false << false << false << true << int(LongFileOutput);
-    QTest::newRow("repeat and rewind") << true << true << false << false << true << 0;
+    QTest::newRow("repeat and rewind: not done, not rewound")
+        << true << true << false << false << true << int(LongFileOutput);
     QTest::newRow("command-line file ends the program")
         << false << false << true << true << false << int(LongFileOutput);
     QTest::newRow("command-line file with rewind ends the program before rewinding")
@@ -682,6 +696,7 @@ void TestMainform::endOfPlay()
     QFETCH(int, TrackBar);
     QVERIFY(FOptions.Write(QByteArrayLiteral("[General]\nRepeat=") + (Repeat ? "1" : "0")
                            + "\nRewind=" + (Rewind ? "1" : "0") + "\n"));
+    Sim()->ResetCounts();
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     Start(CommandLine ? QStringList{Path} : QStringList());
     if (!CommandLine)
@@ -690,7 +705,11 @@ void TestMainform::endOfPlay()
     QCOMPARE(CloseWhenDone, CommandLine);
     QFile::remove(FOptions.Path());
 
-    PlayOut();
+    // With Repeat, one pass: the next follows on the same device.
+    if (Repeat)
+        CompleteBuffers(LongFileBuffers);
+    else
+        PlayOut();
     TMainform& Form = *Mainform;
     QCOMPARE(!Form.isVisible(), Closed);
     QCOMPARE(Player->Active(), Repeated);
@@ -699,8 +718,11 @@ void TestMainform::endOfPlay()
     QCOMPARE(Form.PlayBtnGlyph(), int(Repeated ? glPause : glPlay));
     QVERIFY(Form.PlayBtn->isEnabled());
     QVERIFY(Form.StopBtn->isEnabled());
-    if (Repeat)
-        QVERIFY(!CloseWhenDone);
+    if (Repeat) {
+        QVERIFY(!CloseWhenDone || CommandLine);
+        QCOMPARE(Sim()->OpenDevices(), 1);
+        QCOMPARE(Sim()->Counts().Closes, 0);
+    }
     // Closing stores both options.
     QCOMPARE(FOptions.Read().contains("Repeat=") && FOptions.Read().contains("Rewind="), Closed);
     QVERIFY(FAnswerer->Texts.isEmpty());
@@ -709,12 +731,18 @@ void TestMainform::endOfPlay()
         // Every pass starts from the first chunk: the first buffer of the second pass
         // holds what the first buffer of the first held.
         const auto Writes = Sim()->Writes();
-        QVERIFY(Writes.size() > 8);
-        QCOMPARE(Writes[Writes.size() - 4].Bytes, Writes[0].Bytes);
-        // Unticking Repeat during the pass makes it the last one.
+        QCOMPARE(Writes.size(), std::size_t(LongFileBuffers + OutputBufferCount));
+        QCOMPARE(Writes[LongFileBuffers].Bytes, Writes[0].Bytes);
+        // The position starts from 0 with the next pass.
+        CompleteBuffers(1);
+        QCOMPARE(Form.TrackBar1->value(), OutputBufferSize);
+        QVERIFY(!CloseWhenDone); // a sound that repeated never ends the program
+        // Unticking Repeat during the pass makes it the last one: it plays to its end.
         Form.Repeat1->trigger();
         PlayOut();
         QVERIFY(!Player->Active());
+        QCOMPARE(Form.TrackBar1->value(), Rewind ? 0 : int(LongFileOutput));
+        QCOMPARE(Sim()->Counts().Opens, 1);
         QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
         QVERIFY(Form.isVisible()); // CloseWhenDone stays cleared once Repeat cleared it
     } else if (!Closed) {
@@ -730,8 +758,11 @@ void TestMainform::endOfPlay()
 void TestMainform::repeatDeviceFails()
 {
     Start();
-    Mainform->Repeat1->setChecked(true);
     LoadAndPlay(Fixture(QStringLiteral("long.aud"), LongFile));
+    // Repeat ticked once the pass's last buffer has gone to the device: the window
+    // starts the sound again when it ends, and that open fails.
+    CompleteBuffers(LongFileBuffers - OutputBufferCount);
+    Mainform->Repeat1->setChecked(true);
     Sim()->FailNextOpen();
     PlayOut();
     QVERIFY(FAnswerer->Texts.isEmpty());
@@ -895,10 +926,19 @@ void TestMainform::staleNotificationsDropped()
     QFETCH(int, Action);
     QFETCH(bool, Repeat);
     QFETCH(int, Opens);
-    QVERIFY(FOptions.Write(Repeat ? "[General]\nRepeat=1\n" : "[General]\nRepeat=0\n"));
+    QVERIFY(FOptions.Write("[General]\nRepeat=0\n"));
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     Start({Path});
     QVERIFY(Player->Active());
+    if (Repeat) {
+        // Ticked once the last buffer has gone to the device: the sound still ends, and
+        // its finished notification would start it again.
+        for (int Index = 0; Index < LongFileBuffers - OutputBufferCount; ++Index) {
+            QVERIFY(Sim()->CompleteNext());
+            Sim()->WaitIdle();
+        }
+        Mainform->Repeat1->setChecked(true);
+    }
     CompleteAll(); // the sound has ended; its notifications wait for the window
     QVERIFY(!Player->Active());
     Sim()->ResetCounts();

@@ -15,7 +15,7 @@
 #include <vector>
 
 // A fill procedure that follows a script, one step per call, from the start again when it
-// runs out: "M" frMore with the whole buffer, "E<n>" frEnd with n bytes, "E+" frEnd with
+// runs out: "M" frMore with the whole buffer, "M<n>" frMore with n bytes, "E<n>" frEnd with n bytes, "E+" frEnd with
 // more bytes than the buffer holds, "E-" frEnd with a negative length, "N" frNone,
 // "X<n>" the unknown result 7 with n bytes, "T" throws. Every call fills the whole buffer
 // with the byte (call number + 1), so each write shows which fill it came from.
@@ -63,6 +63,8 @@ public:
         const std::string Arg = Step.substr(1);
         switch (Step[0]) {
         case 'M':
+            if (!Arg.empty())
+                Len = std::stoi(Arg);
             return frMore;
         case 'N':
             return frNone;

@@ -7,14 +7,37 @@
 #include "SampleWalk.h"
 #include "audio/Player.h"
 #include "audio/PulseWaveBackend.h"
+#include "audio/Trace.h"
 
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The device's trace lines, kept while a test listens.
+std::mutex TraceLock;
+std::vector<std::string> TraceLines;
+
+void KeepTraceLine(const char* Line)
+{
+    std::lock_guard Lock(TraceLock);
+    TraceLines.emplace_back(Line);
+}
+
+std::vector<std::string> TakeTraceLines()
+{
+    std::lock_guard Lock(TraceLock);
+    return std::exchange(TraceLines, {});
+}
 
 constexpr std::size_t DefaultCount = 22050 * 3 + 1234; // a little over 3 s: 4 whole buffers and a part
 
@@ -59,7 +82,8 @@ struct TFormat {
 // A recording and what it shows.
 struct TOutcome : TPlaybackCheck {
     std::vector<std::int16_t> Recorded;
-    QString SkipReason; // set when the server failed again on the second try
+    std::vector<std::string> Trace; // what the device did, in order
+    QString SkipReason;             // set when the server failed again on the second try
 };
 
 } // namespace
@@ -84,6 +108,7 @@ class TestPulsePlayer : public QObject {
         TSinkRecorder Recorder;
         if (!Recorder.Start({}, Format.Rate, Format.Channels))
             return Outcome;
+        TakeTraceLines();
         TPlayer Player;
         Player.SetFormat(16, static_cast<std::uint8_t>(Format.Channels), Format.Rate, &ServeSamples, Notes.Sink());
         Player.SetBufferCount(4);
@@ -105,6 +130,14 @@ class TestPulsePlayer : public QObject {
         for (int Pass = 0; Pass < Loops; ++Pass)
             Expected.insert(Expected.end(), Samples.begin(), Samples.end());
         Outcome.Judge(Expected, Outcome.Recorded, Format.Channels, Log, Recorder);
+        // The device's own account: the stream ran dry before its drain began.
+        Outcome.Trace = TakeTraceLines();
+        for (const std::string& Line : Outcome.Trace) {
+            if (Line.starts_with("drain begun"))
+                break;
+            if (Line.starts_with("underflow"))
+                Outcome.Underruns << QString::fromStdString(Line);
+        }
         return Outcome;
     }
 
@@ -138,14 +171,39 @@ private Q_SLOTS:
         MakeSamples(DefaultCount);
     }
 
-    void init() { InstallWaveBackend(std::make_shared<TPulseWaveBackend>()); }
-    void cleanup() { InstallWaveBackend(nullptr); }
+    void init()
+    {
+        InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
+        TakeTraceLines();
+        SetAudioTraceSink(&KeepTraceLine);
+    }
 
-    // The stream arrives at the sink whole and in one piece, last sample included, and
-    // no notification comes before the sound it reports has played. Short sounds fit in
-    // one buffer and end before the server's start-up amount, or within a graph cycle;
-    // long ones at high data rates outgrow what the ring of buffers holds, and their
-    // refills must keep up with the sink.
+    void cleanup()
+    {
+        SetAudioTraceSink(nullptr);
+        InstallWaveBackend(nullptr);
+        Server.UseExactSink(); // back to 22050 Hz mono for the rows that follow
+    }
+
+    // What the device did, in order: no underflow before the one drain.
+    static void CheckOneDrain(const std::vector<std::string>& Trace)
+    {
+        int Drains = 0;
+        for (const std::string& Line : Trace) {
+            if (Line.starts_with("drain begun"))
+                ++Drains;
+            if (Line.starts_with("underflow"))
+                QVERIFY2(Drains > 0, Line.c_str());
+        }
+        QCOMPARE(Drains, 1);
+    }
+
+    // The stream arrives at the sink whole and in one piece, last sample included, the
+    // sink never runs short of it before its end, the device drains once, for the last
+    // buffer, and no notification comes before the sound it reports has played. Short
+    // sounds fit in one buffer and end before the server's start-up amount, or within a
+    // graph cycle; long ones at high data rates outgrow what the ring's default buffers
+    // hold for the server's target, and their refills must keep up with the sink.
     void playsEverySampleOnTime_data()
     {
         QTest::addColumn<int>("Frames");
@@ -177,6 +235,7 @@ private Q_SLOTS:
         QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
         QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
         QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
+        CheckOneDrain(Outcome.Trace);
 
         const std::vector<TNotes::TNote> Got = Notes.Notes();
         const std::int32_t Total = static_cast<std::int32_t>(Samples.size() * 2);
@@ -196,14 +255,17 @@ private Q_SLOTS:
 
     // Passes follow each other at the sink with nothing between them: the next pass's
     // first frame comes right after the last pass's last frame, for a sound shorter than
-    // a buffer and for one of several buffers and a part; one finished notification.
+    // a buffer and for ones of several buffers and a part; one drain, one finished
+    // notification.
     void passesFollowSeamlessly_data()
     {
         QTest::addColumn<int>("Frames");
         QTest::addColumn<int>("Rate");
         QTest::addColumn<int>("Channels");
-        QTest::newRow("0.1 s, mono") << 2205 << 22050 << 1;
-        QTest::newRow("1.3 s, 44100 Hz stereo") << 57344 + 1111 << 44100 << 2;
+        QTest::addColumn<int>("Loops");
+        QTest::newRow("0.3 s, three passes") << 6615 << 22050 << 1 << 3;
+        QTest::newRow("1.5 s, two passes") << 33075 << 22050 << 1 << 2;
+        QTest::newRow("1.3 s at 44100 Hz stereo, three passes") << 57344 + 1111 << 44100 << 2 << 3;
     }
 
     void passesFollowSeamlessly()
@@ -211,15 +273,17 @@ private Q_SLOTS:
         QFETCH(int, Frames);
         QFETCH(int, Rate);
         QFETCH(int, Channels);
+        QFETCH(int, Loops);
         MakeSamples(static_cast<std::size_t>(Frames) * static_cast<std::size_t>(Channels));
         const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
         TNotes Notes;
-        const TOutcome Outcome = PlayWhole(Notes, {Rate, Channels}, 3);
+        const TOutcome Outcome = PlayWhole(Notes, {Rate, Channels}, Loops);
         if (!Outcome.SkipReason.isEmpty())
             QSKIP(qPrintable(Outcome.SkipReason));
         QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
         QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
         QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
+        CheckOneDrain(Outcome.Trace);
         QCOMPARE(Notes.Finished(), 1);
     }
 
@@ -292,18 +356,48 @@ private Q_SLOTS:
         QVERIFY(when + std::chrono::milliseconds(30) >= Heard);
     }
 
-    // Without a server, Play returns false at once and the player stays closed.
+    // Without a server, Play returns false (at once when nothing listens, after the
+    // connection's timeout when the server never answers), the player stays closed and
+    // keeps the reason in words.
+    void noServerFailsPlay_data()
+    {
+        QTest::addColumn<bool>("Listening");
+        QTest::addColumn<QByteArray>("Reason");
+        QTest::newRow("nothing listens") << false << QByteArray("Connection refused");
+        QTest::newRow("a socket that never answers") << true << QByteArray("no sound server answered");
+    }
+
     void noServerFailsPlay()
     {
+        QFETCH(bool, Listening);
+        QFETCH(QByteArray, Reason);
+        QTemporaryDir Dir;
+        const QByteArray Path = Dir.filePath(QStringLiteral("native")).toLocal8Bit();
+        const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(Socket >= 0);
+        const auto CloseSocket = qScopeGuard([Socket] { ::close(Socket); });
+        if (Listening) {
+            // Bound and listening, never accepting: the kernel takes the connection and
+            // nobody answers on it.
+            sockaddr_un Address{};
+            Address.sun_family = AF_UNIX;
+            std::strncpy(Address.sun_path, Path.constData(), sizeof Address.sun_path - 1);
+            QVERIFY(::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0);
+            QVERIFY(::listen(Socket, 4) == 0);
+        }
         const QByteArray Saved = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:/nonexistent/sonorel/native");
+        qputenv("PULSE_SERVER", "unix:" + Path);
+        const auto RestoreServer = qScopeGuard([&] { qputenv("PULSE_SERVER", Saved); });
         InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
         TPlayer Player;
         Player.SetFormat(16, 1, 22050, &ServeSamples, nullptr);
-        const bool Played = Player.Play(1);
-        qputenv("PULSE_SERVER", Saved);
-        QVERIFY(!Played);
+        QVERIFY(!Player.Play(1));
         QVERIFY(!Player.Active());
+        QCOMPARE(QByteArray::fromStdString(Player.TakeDeviceError()), Reason);
+        bool Traced = false;
+        for (const std::string& Line : TakeTraceLines())
+            Traced = Traced || Line == "device not opened: " + Reason.toStdString();
+        QVERIFY(Traced);
     }
 };
 
