@@ -148,19 +148,16 @@ class TestPulsePlayer : public QObject {
     TOutcome PlayWhole(TNotes& Notes, TFormat Format = {}, int Loops = 1)
     {
         TOutcome Outcome = PlayAndRecord(Notes, Format, Loops);
-        for (int Attempt = 0; Attempt < 2; ++Attempt) {
-            if (Outcome.Recorded.empty())
+        for (int Attempt = 0;; ++Attempt) {
+            if (Outcome.Recorded.empty() || Outcome.Walk.Whole() || !Outcome.ServerAtFault())
                 return Outcome;
-            if (Outcome.Walk.Whole())
+            if (Attempt == 1) {
+                Outcome.SkipReason = QStringLiteral("the server failed twice: ") + Outcome.Text(Format.Rate);
                 return Outcome;
-            if (!Outcome.ServerAtFault())
-                return Outcome;
+            }
             qWarning("the server failed, not the player; playing again: %s", qPrintable(Outcome.Text(Format.Rate)));
-            if (Attempt == 0)
-                Outcome = PlayAndRecord(Notes, Format, Loops);
+            Outcome = PlayAndRecord(Notes, Format, Loops);
         }
-        Outcome.SkipReason = QStringLiteral("the server failed twice: ") + Outcome.Text(Format.Rate);
-        return Outcome;
     }
 
 private Q_SLOTS:
