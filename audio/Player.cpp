@@ -273,15 +273,15 @@ bool TPlayer::PrepareHeaders()
     return true;
 }
 
-// The set size, or larger when the open device asks for more sound queued than the ring
-// would hold without the buffer being refilled: whole sample frames either way.
+// The set size, or a multiple of it when the open device asks for more sound queued than
+// the ring would hold without the buffer being refilled. A device's wish beyond 64 MiB a
+// buffer is not followed.
 std::int32_t TPlayer::RingBufferSize() const
 {
-    const std::int64_t Hint = waveOutQueueHint(FWaveOut);
-    const std::int64_t Align = std::max<std::int64_t>(FFormat->nBlockAlign, 1);
-    std::int64_t Needed = (Hint + FBufferCount - 2) / (FBufferCount - 1);
-    Needed = (Needed + Align - 1) / Align * Align;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(Needed, FBufferSize, 64 << 20));
+    const std::int64_t Hint = std::min<std::int64_t>(waveOutQueueHint(FWaveOut), std::int64_t{64} << 20);
+    const std::int64_t Needed = (Hint + FBufferCount - 2) / (FBufferCount - 1);
+    const std::int64_t Pieces = std::max<std::int64_t>(1, (Needed + FBufferSize - 1) / FBufferSize);
+    return static_cast<std::int32_t>(Pieces * FBufferSize);
 }
 
 void TPlayer::CloseDevice()
@@ -343,16 +343,16 @@ void TPlayer::FeedNext()
     FFillIndex = (FFillIndex + 1) % FBufferCount;
 }
 
-// Runs the fill procedure into buffer Index; Len comes in as the buffer's size and goes
-// out as the bytes to play, within the buffer. An exception is kept as the fill error and
-// makes Failed true.
-std::uint8_t TPlayer::CallFillProc(std::int32_t Index, std::int32_t& Len, bool& Failed)
+// Runs the fill procedure into buffer Index from byte At on; Len comes in as the size
+// offered and goes out as the bytes to play, within that size. An exception is kept as
+// the fill error and makes Failed true.
+std::uint8_t TPlayer::CallFillProc(std::int32_t Index, std::int32_t At, std::int32_t& Len, bool& Failed)
 {
     const std::int32_t Size = Len;
     std::uint8_t Result = frNone;
     Failed = false;
     try {
-        Result = FFillProc(FData[Index].get(), Len, FRestart);
+        Result = FFillProc(FData[Index].get() + At, Len, FRestart);
     } catch (const std::exception& Error) {
         Failed = true;
         KeepFillError(Error.what());
@@ -376,7 +376,10 @@ bool TPlayer::PassDue(std::int32_t Len) const
 }
 
 // Fills buffer Index and sets its header for the write: its length and whether it ends a
-// pass. Returns whether feeding goes on after it; counts the buffers that keep it going.
+// pass. A buffer grown beyond the set size is filled by several calls of the fill
+// procedure, each offered the set size as ever, one after the other into the buffer,
+// until one does not return frMore with all it was offered. Returns whether feeding goes on after the buffer;
+// counts the buffers that keep it going.
 bool TPlayer::FillBuffer(std::int32_t Index)
 {
     WAVEHDR* Header = FHeaders[Index].get();
@@ -384,27 +387,41 @@ bool TPlayer::FillBuffer(std::int32_t Index)
     std::int32_t Len = 0;
     SetEndsPass(Header, false);
     if (FFillProc != nullptr) {
-        Len = FPlaySize;
-        bool Failed = false;
-        const std::uint8_t Result = CallFillProc(Index, Len, Failed);
-        if (Failed || Result == frNone) {
-            // Ends feeding: the empty buffer's completion ends the playback.
-            Len = 0;
-        } else if (Result == frMore) {
-            FPassBytes += Len;
-            Feeding = true;
-        } else if (Result == frEnd) {
-            Notify(FPosition, false);
-            SetEndsPass(Header, true);
-            Feeding = PassDue(Len);
-            FPassBytes = 0;
-            if (Feeding) {
-                FRestart = true;
-                if (FLoopIndex < std::numeric_limits<std::int32_t>::max())
-                    ++FLoopIndex;
+        bool More = true;
+        while (More && Len < FPlaySize) {
+            const std::int32_t Offered = std::min(FBufferSize, FPlaySize - Len);
+            std::int32_t Piece = Offered;
+            bool Failed = false;
+            const std::uint8_t Result = CallFillProc(Index, Len, Piece, Failed);
+            More = false;
+            if (Failed || Result == frNone) {
+                // Ends feeding: what earlier calls gave plays, and this buffer's
+                // completion ends the playback.
+                Feeding = false;
+            } else if (Result == frMore) {
+                // A call that filled less than it was offered ends the buffer there: the
+                // next call is always offered the size set.
+                Len += Piece;
+                FPassBytes += Piece;
+                Feeding = true;
+                More = Piece == Offered;
+            } else if (Result == frEnd) {
+                Notify(FPosition, false);
+                SetEndsPass(Header, true);
+                Feeding = PassDue(Piece);
+                Len += Piece;
+                FPassBytes = 0;
+                if (Feeding) {
+                    FRestart = true;
+                    if (FLoopIndex < std::numeric_limits<std::int32_t>::max())
+                        ++FLoopIndex;
+                }
+            } else {
+                // Any other result: the bytes play, and feeding ends.
+                Len += Piece;
+                Feeding = false;
             }
         }
-        // Any other result: the bytes play, and feeding ends.
     } else {
         Len = FPlaySize;
     }

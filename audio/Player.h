@@ -20,13 +20,14 @@ using TPlayerNotify = std::function<void(std::int32_t Position, bool Finished)>;
 // refills each finished buffer through the fill procedure on the device's completion
 // thread and reports progress and the end of playback through the notification.
 //
-// The ring's buffers are the size set, or larger when the device asks for more sound
-// queued than that ring holds (waveOutQueueHint): each buffer then grows, in whole sample
-// frames, until the ring without one buffer holds what the device asks for. On the sound
-// server that is one second of sound, so buffers of 32768 bytes stay as they are up to
-// 44100 Hz mono and grow with the byte rate above it (to 87384 bytes at 65535 Hz stereo
-// with 4 buffers). The fill procedure is then offered the larger length; everything else
-// stays as it was: the notifications still report bytes played.
+// The ring's buffers are the size set, or a multiple of it when the device asks for more
+// sound queued than that ring holds (waveOutQueueHint): each buffer then grows until the
+// ring without one buffer holds what the device asks for. On the sound server that is two
+// seconds of sound, so with 4 buffers those of 32768 bytes stay as they are up to 48,000
+// bytes a second (24000 Hz mono) and grow with the byte rate above it (to 196608 bytes at
+// 65535 Hz stereo). The fill procedure is still offered the size set: a grown buffer is
+// filled by as many calls as it takes, one after the other, until one does not return
+// frMore. The notifications still report bytes played, now once per grown buffer.
 //
 // Passes: Play(0) plays endlessly, one pass after the other with nothing between them at
 // the device (the next pass's first buffer follows the last one's in the same stream);
@@ -126,7 +127,7 @@ private:
     void FreeBuffers();
     void FeedNext();
     bool FillBuffer(std::int32_t Index);
-    std::uint8_t CallFillProc(std::int32_t Index, std::int32_t& Len, bool& Failed);
+    std::uint8_t CallFillProc(std::int32_t Index, std::int32_t At, std::int32_t& Len, bool& Failed);
     bool PassDue(std::int32_t Len) const;
     void Completed(WAVEHDR* Header);
     bool StopPlayback();

@@ -27,10 +27,12 @@ constexpr pa_usec_t OperationTimeout = 2 * PA_USEC_PER_SEC;
 // sink has rendered past the sound, at most about a sink latency after it was heard.
 // Pause corks and reset flushes at once whatever is buffered, and finished buffers are
 // timed by the playback clock, not by what was handed over.
-constexpr pa_usec_t TargetLatency = 500 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t TargetLatency = PA_USEC_PER_SEC;
 // The server asks for more once this much has room: a quarter of the target, so the
-// sink's latency is three quarters of it (as the server sizes it for a stream that does
-// not adjust its latency), and a busy machine has that long to answer a request.
+// stream's thread wakes for data four times a second and the sink's latency is three
+// quarters of the target (as the server sizes it for a stream that does not adjust its
+// latency), which a busy machine has to answer a request. (Half the target made both
+// servers work hard: about 6 % of a core.)
 constexpr pa_usec_t RequestSize = TargetLatency / 4;
 // How much must be buffered before playback starts. Small, so that a sound starts at once
 // even when its first buffer is short. The final drain makes the server play whatever is

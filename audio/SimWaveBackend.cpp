@@ -31,6 +31,7 @@ struct TSimWaveBackend::TState {
     TSimMode Mode = TSimMode::Immediate;
     std::uint32_t Pace = 44100;
     bool FailOpen = false;
+    DWORD QueueHint = 0;
     int FailPrepareIn = -1;
     int FailWriteIn = -1;
     bool Recording = false;
@@ -57,6 +58,7 @@ public:
         : S(std::move(State))
         , FBytesPerSecond(Format.nAvgBytesPerSec)
         , FNumber(Number)
+        , FQueueHint(S->QueueHint)
     {
         Target.Callback = Callback;
         Target.Device = this;
@@ -64,6 +66,8 @@ public:
     }
 
     TCompletionThread::TTarget Target;
+
+    DWORD QueueHint() override { return FQueueHint; }
 
     MMRESULT Prepare(WAVEHDR*) override
     {
@@ -215,6 +219,7 @@ private:
     std::shared_ptr<TSimWaveBackend::TState> S;
     std::uint32_t FBytesPerSecond;
     int FNumber; // which open of the backend made this device
+    DWORD FQueueHint;
     THeaderQueue FQueue;
     bool FPaused = false;
     TClock::time_point FHeadDue{};
@@ -342,6 +347,12 @@ bool TSimWaveBackend::WaitQueued(int Count, std::chrono::milliseconds Timeout)
 {
     std::unique_lock Lock(FState->Lock);
     return FState->Changed.wait_for(Lock, Timeout, [&] { return FState->QueuedLocked() >= Count; });
+}
+
+void TSimWaveBackend::SetQueueHint(DWORD Bytes)
+{
+    std::lock_guard Lock(FState->Lock);
+    FState->QueueHint = Bytes;
 }
 
 void TSimWaveBackend::FailNextOpen()

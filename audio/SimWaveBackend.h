@@ -77,6 +77,10 @@ public:
     // timeout passes; returns whether they do.
     bool WaitQueued(int Count, std::chrono::milliseconds Timeout);
 
+    // What the devices opened from now on ask a writer to keep queued (waveOutQueueHint);
+    // 0, the default, for nothing in particular.
+    void SetQueueHint(DWORD Bytes);
+
     // Failures: the next open fails; the prepare / write that comes After further calls
     // of its kind from now fails (After = 0: the very next one). One failure each.
     void FailNextOpen();

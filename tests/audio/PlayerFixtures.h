@@ -41,6 +41,13 @@ public:
         return State().Restarts;
     }
 
+    // "2048 2048": the length every call so far was offered.
+    static std::string Offered()
+    {
+        std::lock_guard Guard(Lock());
+        return State().Offered;
+    }
+
     static int Calls()
     {
         std::lock_guard Guard(Lock());
@@ -55,6 +62,7 @@ public:
             std::lock_guard Guard(Lock());
             TState& Current = State();
             Current.Restarts += Restart ? 'T' : 'F';
+            Current.Offered += (Current.Offered.empty() ? "" : " ") + std::to_string(Len);
             Mark = static_cast<std::uint8_t>(Current.Restarts.size());
             Step = Current.Steps.empty() ? std::string("M") : Current.Steps[Current.Next];
             Current.Next = Current.Steps.empty() ? 0 : (Current.Next + 1) % Current.Steps.size();
@@ -84,6 +92,7 @@ private:
         std::vector<std::string> Steps;
         std::size_t Next = 0;
         std::string Restarts;
+        std::string Offered;
     };
     static std::mutex& Lock()
     {

@@ -220,6 +220,46 @@ private Q_SLOTS:
         VerifyClosed();
     }
 
+    // A device that asks for more sound queued than the ring holds gets larger buffers,
+    // each filled by several calls that are offered the size set, as ever.
+    void growsBuffersForTheDevice_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QByteArray>("writes");
+        QTest::addColumn<QByteArray>("offered");
+        QTest::newRow("two calls a buffer") << QByteArray("M M M M E100") << 2 << 4096
+                                            << QByteArray("4096 4096 8192 8292 8292!")
+                                            << QByteArray("4096 4096 100") << QByteArray("2048 2048 2048 2048 2048");
+        QTest::newRow("frEnd in the middle of a buffer ends it")
+            << QByteArray("M E100") << 2 << 4096 << QByteArray("0 2148 2148!") << QByteArray("2148")
+            << QByteArray("2048 2048");
+        QTest::newRow("a wish the ring holds already changes nothing")
+            << QByteArray("M E100") << 4 << 6000 << QByteArray("0 2048 2148 2148!") << QByteArray("2048 100")
+            << QByteArray("2048 2048");
+    }
+
+    void growsBuffersForTheDevice()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, count);
+        QFETCH(int, hint);
+        QFETCH(QByteArray, notes);
+        QFETCH(QByteArray, writes);
+        QFETCH(QByteArray, offered);
+        Sim->SetQueueHint(static_cast<DWORD>(hint));
+        Configure(script.toStdString(), count, 2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Notes.WaitFinished(1));
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), notes);
+        QCOMPARE(Q(Lengths(Sim->Writes())), writes);
+        QCOMPARE(Q(TScript::Offered()), offered);
+        VerifyClosed();
+    }
+
     // The text of a fill error is kept for the owner and cleared when taken.
     void fillErrorIsKept()
     {

@@ -4,6 +4,7 @@
 #include "PcmSamples.h"
 #include "PlayerNotes.h"
 #include "PulseServer.h"
+#include "SampleWalk.h"
 #include "audio/Player.h"
 #include "audio/PulseWaveBackend.h"
 #include "audio/Trace.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr int BytesPerSecond = 44100;
-
 // The device's trace lines, kept while a test listens.
 std::mutex TraceLock;
 std::vector<std::string> TraceLines;
@@ -40,14 +39,6 @@ std::vector<std::string> TakeTraceLines()
     return std::exchange(TraceLines, {});
 }
 
-// Whether the server is PipeWire's: its graph runs only at the rates its start script
-// allows, and resamples the others.
-bool OnPipeWire()
-{
-    QProcess Pactl;
-    Pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-    return Pactl.waitForFinished(5000) && Pactl.readAllStandardOutput().contains("PipeWire");
-}
 constexpr std::size_t DefaultCount = 22050 * 3 + 1234; // a little over 3 s: 4 whole buffers and a part
 
 // A known stream: pseudo-random samples, none of them 0, so silence is easy to tell apart
@@ -78,8 +69,22 @@ std::uint8_t ServeSamples(void* Buffer, std::int32_t& Len, bool Restart)
     return Served == Samples.size() ? frEnd : frMore;
 }
 
-// Long enough for the whole stream and the sound server's latency.
-constexpr std::chrono::seconds PlayTimeout(30);
+// Long enough for the longest stream and the sound server's latency.
+constexpr std::chrono::seconds PlayTimeout(40);
+
+// The format of a playback and of the sink that records it.
+struct TFormat {
+    int Rate = 22050;
+    int Channels = 1;
+    int BytesPerSecond() const { return 2 * Channels * Rate; }
+};
+
+// A recording and what it shows.
+struct TOutcome : TPlaybackCheck {
+    std::vector<std::int16_t> Recorded;
+    std::vector<std::string> Trace; // what the device did, in order
+    QString SkipReason;             // set when the server failed again on the second try
+};
 
 } // namespace
 
@@ -88,22 +93,29 @@ class TestPulsePlayer : public QObject {
 
     TPulseServer Server;
 
-    // Plays the known stream through a player with the program's settings, pausing for
-    // PauseFor after PauseAt if PauseFor is set; returns the recording of the sink.
-    QByteArray PlayAndRecord(TNotes& Notes, std::chrono::milliseconds PauseAt = {},
-                             std::chrono::milliseconds PauseFor = {}, int Rate = 22050, int Channels = 1,
-                             int Loops = 1)
+    // Plays the known stream through a player with the program's settings, Loops passes,
+    // pausing for PauseFor after PauseAt if PauseFor is set, on an exact sink of the
+    // format; returns the recording of the sink, walked against the passes.
+    TOutcome PlayAndRecord(TNotes& Notes, TFormat Format = {}, int Loops = 1,
+                           std::chrono::milliseconds PauseAt = {}, std::chrono::milliseconds PauseFor = {})
     {
+        TOutcome Outcome;
+        if (!Server.UseExactSink(Format.Rate, Format.Channels)) {
+            qWarning("%s", qPrintable(Server.Error()));
+            return Outcome;
+        }
+        const TServerLog Log;
         TSinkRecorder Recorder;
-        if (!Recorder.Start({}, Rate, Channels))
-            return {};
+        if (!Recorder.Start({}, Format.Rate, Format.Channels))
+            return Outcome;
+        TakeTraceLines();
         TPlayer Player;
-        Player.SetFormat(16, static_cast<std::uint8_t>(Channels), Rate, &ServeSamples, Notes.Sink());
+        Player.SetFormat(16, static_cast<std::uint8_t>(Format.Channels), Format.Rate, &ServeSamples, Notes.Sink());
         Player.SetBufferCount(4);
         Player.SetBufferSize(32768);
         Notes.Clear();
         if (!Player.Play(Loops))
-            return {};
+            return Outcome;
         if (PauseFor.count() > 0) {
             std::this_thread::sleep_for(PauseAt);
             Player.Pause();
@@ -111,9 +123,41 @@ class TestPulsePlayer : public QObject {
             Player.Resume();
         }
         if (!Notes.WaitFinished(1, PlayTimeout))
-            return {};
-        Recorder.WaitForMore(Rate * Channels);
-        return Recorder.Stop();
+            return Outcome;
+        Recorder.WaitForMore(Format.BytesPerSecond() / 2);
+        Outcome.Recorded = PcmSamples(Recorder.Stop());
+        std::vector<std::int16_t> Expected;
+        for (int Pass = 0; Pass < Loops; ++Pass)
+            Expected.insert(Expected.end(), Samples.begin(), Samples.end());
+        Outcome.Judge(Expected, Outcome.Recorded, Format.Channels, Log, Recorder);
+        // The device's own account: the stream ran dry before its drain began.
+        Outcome.Trace = TakeTraceLines();
+        for (const std::string& Line : Outcome.Trace) {
+            if (Line.starts_with("drain begun"))
+                break;
+            if (Line.starts_with("underflow"))
+                Outcome.Underruns << QString::fromStdString(Line);
+        }
+        return Outcome;
+    }
+
+    // Plays and requires every frame in order with silence after it. A recording the
+    // server's own fault explains (its graph missed a cycle, the recorder overran) is
+    // played again, once; when the server fails again the row is skipped with what it
+    // did, never passed. Any other fault fails the row, named for what it was.
+    TOutcome PlayWhole(TNotes& Notes, TFormat Format = {}, int Loops = 1)
+    {
+        TOutcome Outcome = PlayAndRecord(Notes, Format, Loops);
+        for (int Attempt = 0;; ++Attempt) {
+            if (Outcome.Recorded.empty() || Outcome.Walk.Whole() || !Outcome.ServerAtFault())
+                return Outcome;
+            if (Attempt == 1) {
+                Outcome.SkipReason = QStringLiteral("the server failed twice: ") + Outcome.Text(Format.Rate);
+                return Outcome;
+            }
+            qWarning("the server failed, not the player; playing again: %s", qPrintable(Outcome.Text(Format.Rate)));
+            Outcome = PlayAndRecord(Notes, Format, Loops);
+        }
     }
 
 private Q_SLOTS:
@@ -138,64 +182,9 @@ private Q_SLOTS:
         Server.UseExactSink(); // back to 22050 Hz mono for the rows that follow
     }
 
-    // The stream arrives at the sink whole and in one piece, last sample included, at
-    // every rate the program plays (a rate of more bytes a second than the ring's default
-    // buffers hold for the server's target), and its passes follow each other with
-    // nothing between. The sink never runs short of the stream before its end, the
-    // device drains once, for the last buffer, and no notification comes before the
-    // sound it reports has played. Short sounds fit in one buffer and end before the
-    // server's start-up amount, or within a graph cycle.
-    void playsEverySampleOnTime_data()
+    // What the device did, in order: no underflow before the one drain.
+    static void CheckOneDrain(const std::vector<std::string>& Trace)
     {
-        QTest::addColumn<int>("Rate");
-        QTest::addColumn<int>("Channels");
-        QTest::addColumn<int>("Count"); // samples of all channels in one pass
-        QTest::addColumn<int>("Loops");
-        QTest::newRow("4 buffers and a part") << 22050 << 1 << 22050 * 3 + 1234 << 1;
-        QTest::newRow("5 ms, below the start threshold") << 22050 << 1 << 110 << 1;
-        QTest::newRow("0.06 s") << 22050 << 1 << 1323 << 1;
-        QTest::newRow("0.18 s") << 22050 << 1 << 3969 << 1;
-        QTest::newRow("0.3 s") << 22050 << 1 << 6615 << 1;
-        QTest::newRow("0.3 s, three passes") << 22050 << 1 << 6615 << 3;
-        QTest::newRow("1.5 s, two passes") << 22050 << 1 << 33075 << 2;
-        QTest::newRow("44100 Hz mono, 3 s") << 44100 << 1 << 44100 * 3 + 7 << 1;
-        QTest::newRow("44100 Hz stereo, 3 s") << 44100 << 2 << 88200 * 3 + 14 << 1;
-        QTest::newRow("48000 Hz stereo, 3 s") << 48000 << 2 << 96000 * 3 << 1;
-        QTest::newRow("65535 Hz stereo, 3 s") << 65535 << 2 << 131070 * 3 << 1;
-    }
-
-    void playsEverySampleOnTime()
-    {
-        QFETCH(int, Rate);
-        QFETCH(int, Channels);
-        QFETCH(int, Count);
-        QFETCH(int, Loops);
-        if (Rate != 22050 && Rate != 44100 && OnPipeWire())
-            QSKIP("the PipeWire graph resamples this rate");
-        QVERIFY2(Server.UseExactSink(Rate, Channels), qPrintable(Server.Error()));
-        MakeSamples(static_cast<std::size_t>(Count));
-        const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
-        TNotes Notes;
-        const std::vector<std::int16_t> Recorded
-            = PcmSamples(PlayAndRecord(Notes, {}, {}, Rate, Channels, Loops));
-        QVERIFY(!Recorded.empty());
-
-        const auto First = std::find_if(Recorded.begin(), Recorded.end(), [](std::int16_t S) { return S != 0; });
-        QVERIFY(First != Recorded.end());
-        const auto At = static_cast<std::size_t>(First - Recorded.begin());
-        const std::size_t Expected = Samples.size() * static_cast<std::size_t>(Loops);
-        QVERIFY2(Recorded.size() - At >= Expected, "the recording ends before the stream");
-        for (std::size_t Index = 0; Index < Expected; ++Index)
-            if (Recorded[At + Index] != Samples[Index % Samples.size()])
-                QFAIL(qPrintable(QStringLiteral("sample %1 of %2 (pass %3) differs")
-                                     .arg(Index % Samples.size())
-                                     .arg(Samples.size())
-                                     .arg(Index / Samples.size() + 1)));
-        for (std::size_t Index = At + Expected; Index < Recorded.size(); ++Index)
-            QCOMPARE(Recorded[Index], std::int16_t{0});
-
-        // What the device did, in order: no underflow before the one drain.
-        const std::vector<std::string> Trace = TakeTraceLines();
         int Drains = 0;
         for (const std::string& Line : Trace) {
             if (Line.starts_with("drain begun"))
@@ -204,6 +193,46 @@ private Q_SLOTS:
                 QVERIFY2(Drains > 0, Line.c_str());
         }
         QCOMPARE(Drains, 1);
+    }
+
+    // The stream arrives at the sink whole and in one piece, last sample included, the
+    // sink never runs short of it before its end, the device drains once, for the last
+    // buffer, and no notification comes before the sound it reports has played. Short
+    // sounds fit in one buffer and end before the server's start-up amount, or within a
+    // graph cycle; long ones at high data rates outgrow what the ring's default buffers
+    // hold for the server's target, and their refills must keep up with the sink.
+    void playsEverySampleOnTime_data()
+    {
+        QTest::addColumn<int>("Frames");
+        QTest::addColumn<int>("Rate");
+        QTest::addColumn<int>("Channels");
+        QTest::newRow("4 buffers and a part") << 22050 * 3 + 1234 << 22050 << 1;
+        QTest::newRow("5 ms, below the start threshold") << 110 << 22050 << 1;
+        QTest::newRow("0.06 s") << 1323 << 22050 << 1;
+        QTest::newRow("0.18 s") << 3969 << 22050 << 1;
+        QTest::newRow("0.3 s") << 6615 << 22050 << 1;
+        // 10 s and a part of a buffer, at 88,200 to 262,140 bytes a second.
+        for (const auto& [Rate, Channels] : {std::pair{22050, 2}, {44100, 1}, {44100, 2}, {48000, 2}, {65535, 2}})
+            QTest::addRow("%d Hz %s, 10 s", Rate, Channels == 1 ? "mono" : "stereo") << 10 * Rate + 777 << Rate
+                                                                                     << Channels;
+    }
+
+    void playsEverySampleOnTime()
+    {
+        QFETCH(int, Frames);
+        QFETCH(int, Rate);
+        QFETCH(int, Channels);
+        MakeSamples(static_cast<std::size_t>(Frames) * static_cast<std::size_t>(Channels));
+        const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
+        const TFormat Format{Rate, Channels};
+        TNotes Notes;
+        const TOutcome Outcome = PlayWhole(Notes, Format);
+        if (!Outcome.SkipReason.isEmpty())
+            QSKIP(qPrintable(Outcome.SkipReason));
+        QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
+        QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
+        QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
+        CheckOneDrain(Outcome.Trace);
 
         const std::vector<TNotes::TNote> Got = Notes.Notes();
         const std::int32_t Total = static_cast<std::int32_t>(Samples.size() * 2);
@@ -212,7 +241,7 @@ private Q_SLOTS:
         const auto Slack = std::chrono::milliseconds(30);
         for (const auto& [position, finished, when] : Got) {
             const auto Heard
-                = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / (std::int64_t{Rate} * Channels * 2));
+                = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / Format.BytesPerSecond());
             QVERIFY2(when + Slack >= Heard,
                      qPrintable(QStringLiteral("notification %1%2 came after %3 ms")
                                     .arg(position)
@@ -221,13 +250,47 @@ private Q_SLOTS:
         }
     }
 
+    // Passes follow each other at the sink with nothing between them: the next pass's
+    // first frame comes right after the last pass's last frame, for a sound shorter than
+    // a buffer and for ones of several buffers and a part; one drain, one finished
+    // notification.
+    void passesFollowSeamlessly_data()
+    {
+        QTest::addColumn<int>("Frames");
+        QTest::addColumn<int>("Rate");
+        QTest::addColumn<int>("Channels");
+        QTest::addColumn<int>("Loops");
+        QTest::newRow("0.3 s, three passes") << 6615 << 22050 << 1 << 3;
+        QTest::newRow("1.5 s, two passes") << 33075 << 22050 << 1 << 2;
+        QTest::newRow("1.3 s at 44100 Hz stereo, three passes") << 57344 + 1111 << 44100 << 2 << 3;
+    }
+
+    void passesFollowSeamlessly()
+    {
+        QFETCH(int, Frames);
+        QFETCH(int, Rate);
+        QFETCH(int, Channels);
+        QFETCH(int, Loops);
+        MakeSamples(static_cast<std::size_t>(Frames) * static_cast<std::size_t>(Channels));
+        const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
+        TNotes Notes;
+        const TOutcome Outcome = PlayWhole(Notes, {Rate, Channels}, Loops);
+        if (!Outcome.SkipReason.isEmpty())
+            QSKIP(qPrintable(Outcome.SkipReason));
+        QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
+        QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
+        QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
+        CheckOneDrain(Outcome.Trace);
+        QCOMPARE(Notes.Finished(), 1);
+    }
+
     // Pause and resume lose and repeat nothing: without the silence of the pause the
     // recording is the stream.
     void pauseLosesNothing()
     {
         TNotes Notes;
         const std::vector<std::int16_t> Recorded
-            = PcmSamples(PlayAndRecord(Notes, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)));
+            = PlayAndRecord(Notes, {}, 1, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)).Recorded;
         QVERIFY(!Recorded.empty());
         std::vector<std::int16_t> Sound;
         std::copy_if(Recorded.begin(), Recorded.end(), std::back_inserter(Sound),
@@ -286,7 +349,7 @@ private Q_SLOTS:
         QVERIFY(!Player.Active());
         const auto [position, finished, when] = Notes.Notes().back();
         QCOMPARE(position, static_cast<std::int32_t>(Samples.size() * 2));
-        const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+        const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / TFormat{}.BytesPerSecond());
         QVERIFY(when + std::chrono::milliseconds(30) >= Heard);
     }
 
