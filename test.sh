@@ -6,8 +6,8 @@
 #   build-tsan/   clang with ThreadSanitizer, the player's concurrency suites
 # A private PulseAudio server (null sink, 22050 Hz mono) serves the tests that play
 # through the real sound server (scripts/lib/private-session.sh); those suites (label
-# "pulse") run once more on a private PipeWire server through pipewire-pulse, its graph
-# at a 1024-sample cycle as desktops commonly run it. Whatever was started is stopped
+# "pulse") run again on a private PipeWire server through pipewire-pulse, its graph at
+# cycles of 256, 1024, 2048 and 4096 samples. Whatever was started is stopped
 # again at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -56,8 +56,15 @@ configure_and_build() {
 
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build
-SUITE_TITLE="build on PipeWire" SONOREL_PIPEWIRE_QUANTUM=1024 \
-  session_with_sound_server pipewire run_ctest build -L pulse
+# The sound-server suites once more on PipeWire at graph cycles from short to long, the
+# minimum and maximum pinned (1024 as desktops commonly run it; a lone client that asks
+# for long buffers may get 2048 or 4096). The front end logs at debug level, so that the
+# suites can tell a stream run dry (a client's fault) from a cycle the server missed.
+for quantum in 256 1024 2048 4096; do
+  SUITE_TITLE="build on PipeWire at $quantum" SONOREL_PIPEWIRE_QUANTUM=$quantum \
+    PIPEWIRE_DEBUG="2,pw.node:3,mod.protocol-pulse:4" \
+    session_with_sound_server pipewire run_ctest build -L pulse
+done
 
 configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -37,6 +37,12 @@ QVariantMap TMprisPlayerAdaptor::Metadata() const { return FService->Metadata();
 
 qlonglong TMprisPlayerAdaptor::Position() const { return FService->Position(); }
 
+bool TMprisPlayerAdaptor::CanPlay() const { return FService->CanPlay(); }
+
+bool TMprisPlayerAdaptor::CanPause() const { return FService->CanPause(); }
+
+void TMprisPlayerAdaptor::SetRate(double Rate) { FService->SetRate(Rate); }
+
 void TMprisPlayerAdaptor::Pause() { FService->Pause(); }
 
 void TMprisPlayerAdaptor::PlayPause() { FService->PlayPause(); }

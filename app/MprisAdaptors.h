@@ -42,7 +42,8 @@ private:
 
 // org.mpris.MediaPlayer2.Player: the transport. Sonorel cannot seek and has one file at a
 // time, so Seek, SetPosition, Next and Previous do nothing and say so through the Can*
-// properties; volume and rate are fixed.
+// properties. The rate is fixed (0 pauses); the volume is the desktop mixer's, so Volume
+// is read-only and always 1.0.
 class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -52,12 +53,12 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(double MinimumRate READ Rate)
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
-    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(double Volume READ Volume)
     Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(bool CanGoNext READ No)
     Q_PROPERTY(bool CanGoPrevious READ No)
-    Q_PROPERTY(bool CanPlay READ Yes)
-    Q_PROPERTY(bool CanPause READ Yes)
+    Q_PROPERTY(bool CanPlay READ CanPlay)
+    Q_PROPERTY(bool CanPause READ CanPause)
     Q_PROPERTY(bool CanSeek READ No)
     Q_PROPERTY(bool CanControl READ Yes)
 public:
@@ -67,11 +68,12 @@ public:
     QString LoopStatus() const;
     void SetLoopStatus(const QString& Status);
     double Rate() const { return 1.0; }
-    void SetRate(double /*Rate*/) { } // plays at its one rate only
+    void SetRate(double Rate);
     QVariantMap Metadata() const;
     double Volume() const { return 1.0; }
-    void SetVolume(double /*Volume*/) { } // the volume is the desktop mixer's
     qlonglong Position() const;
+    bool CanPlay() const;
+    bool CanPause() const;
     bool Yes() const { return true; }
     bool No() const { return false; }
 

@@ -1,22 +1,14 @@
 #include "app/MprisService.h"
 
+#include "app/FileUrl.h"
 #include "app/MprisAdaptors.h"
-#include "app/ProgramObjects.h"
-#include "app/Unit2.h"
-#include "audio/Player.h"
-#include "stream/OutputFormat.h"
+#include "app/Playback.h"
 
-#include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QFileInfo>
 #include <QMetaObject>
-#include <QSlider>
-#include <QToolButton>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -28,14 +20,11 @@ const QString Playing = QStringLiteral("Playing");
 const QString Paused = QStringLiteral("Paused");
 const QString Stopped = QStringLiteral("Stopped");
 
-// Bytes of output to microseconds.
-qlonglong Microseconds(qlonglong Bytes) { return std::max<qlonglong>(0, Bytes) * 1000000 / OutputBytesPerSecond; }
-
 } // namespace
 
-TMprisService::TMprisService(TMainform* Window)
-    : QObject(Window)
-    , FWindow(Window)
+TMprisService::TMprisService(TPlayback* Playback, QObject* Parent)
+    : QObject(Parent)
+    , FModel(Playback)
     , FBus(QDBusConnection::sessionBus())
 {
     if (!FBus.isConnected())
@@ -58,8 +47,9 @@ TMprisService::TMprisService(TMainform* Window)
         return;
     }
     FSent = PlayerProperties();
-    connect(FWindow, &TMainform::PlaybackStateChanged, this, &TMprisService::ScheduleRefresh);
-    connect(FWindow->Repeat1, &QAction::toggled, this, &TMprisService::ScheduleRefresh);
+    connect(FModel, &TPlayback::StateChanged, this, &TMprisService::ScheduleRefresh);
+    connect(FModel, &TPlayback::FileChanged, this, &TMprisService::ScheduleRefresh);
+    connect(FModel, &TPlayback::RepeatChanged, this, &TMprisService::ScheduleRefresh);
 }
 
 TMprisService::~TMprisService()
@@ -72,14 +62,24 @@ TMprisService::~TMprisService()
 
 QString TMprisService::PlaybackStatus() const
 {
-    if (Player == nullptr || !Player->Active())
-        return Stopped;
-    return Player->Paused() ? Paused : Playing;
+    switch (FModel->State()) {
+    case TPlaybackState::Playing:
+        return Playing;
+    case TPlaybackState::Paused:
+        return Paused;
+    case TPlaybackState::NoFile:
+    case TPlaybackState::Loaded:
+    case TPlaybackState::Ended:
+        break;
+    }
+    return Stopped;
 }
+
+bool TMprisService::CanPlay() const { return FModel->State() != TPlaybackState::NoFile; }
 
 QVariantMap TMprisService::Metadata() const
 {
-    const QString File = FWindow->LoadedFileName();
+    const QByteArray File = FModel->NativeFileName();
     if (File.isEmpty())
         return {{QStringLiteral("mpris:trackid"),
                  QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
@@ -91,86 +91,87 @@ QVariantMap TMprisService::Metadata() const
     const QString TrackId = QStringLiteral("/org/sonorel/Track/") + QString::number(FTrackNumber);
     return {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId))},
-        {QStringLiteral("mpris:length"), Microseconds(FWindow->Header.OutputSize)},
-        {QStringLiteral("xesam:url"),
-         QUrl::fromLocalFile(QFileInfo(File).absoluteFilePath()).toString(QUrl::FullyEncoded)},
-        {QStringLiteral("xesam:title"), FWindow->LoadedFileTitle()},
+        {QStringLiteral("mpris:length"), qlonglong{FModel->Length().Time.count()}},
+        // The file's own bytes, as the desktop must give them back to reach it.
+        {QStringLiteral("xesam:url"), UrlOfLocalFile(File)},
+        {QStringLiteral("xesam:title"), FModel->FileTitle()},
     };
 }
 
 // "Repeat forever" repeats the one file: the track loops.
 QString TMprisService::LoopStatus() const
 {
-    return FWindow->Repeat1->isChecked() ? QStringLiteral("Track") : QStringLiteral("None");
+    return FModel->Repeat() ? QStringLiteral("Track") : QStringLiteral("None");
 }
 
-qlonglong TMprisService::Position() const { return Microseconds(FWindow->TrackBar1->value()); }
+qlonglong TMprisService::Position() const { return FModel->Position().Time.count(); }
+
+void TMprisService::Later(std::function<void()> Command)
+{
+    QMetaObject::invokeMethod(this, std::move(Command), Qt::QueuedConnection);
+}
 
 void TMprisService::Play()
 {
-    CloseWhenDone = false;
-    if (PlaybackStatus() != Playing && FWindow->PlayBtn->isEnabled())
-        FWindow->PlayBtnClick(FWindow->PlayBtn);
+    Later([this] {
+        FModel->TakeOver();
+        FModel->Play();
+    });
 }
 
 void TMprisService::Pause()
 {
-    CloseWhenDone = false;
-    if (PlaybackStatus() == Playing && FWindow->PlayBtn->isEnabled())
-        FWindow->PlayBtnClick(FWindow->PlayBtn);
+    Later([this] {
+        FModel->TakeOver();
+        FModel->Pause();
+    });
 }
 
 void TMprisService::PlayPause()
 {
-    CloseWhenDone = false;
-    if (FWindow->PlayBtn->isEnabled())
-        FWindow->PlayBtnClick(FWindow->PlayBtn);
+    Later([this] {
+        FModel->TakeOver();
+        FModel->PlayPause();
+    });
 }
 
 void TMprisService::Stop()
 {
-    CloseWhenDone = false;
-    if (FWindow->StopBtn->isEnabled())
-        FWindow->StopBtnClick(FWindow->StopBtn);
+    Later([this] {
+        FModel->TakeOver();
+        FModel->Stop();
+    });
 }
 
 // Both looping states repeat the one file; anything else is not a loop status.
 void TMprisService::SetLoopStatus(const QString& Status)
 {
     if (Status == QStringLiteral("None"))
-        FWindow->Repeat1->setChecked(false);
+        FModel->SetRepeat(false);
     else if (Status == QStringLiteral("Track") || Status == QStringLiteral("Playlist"))
-        FWindow->Repeat1->setChecked(true);
+        FModel->SetRepeat(true);
 }
 
+void TMprisService::SetRate(double Rate)
+{
+    if (Rate == 0.0)
+        Pause();
+}
+
+// Only local files are played; the name keeps the bytes of the URL's percent-encoding.
 void TMprisService::OpenUri(const QString& Uri)
 {
-    const QUrl Url(Uri);
-    if (Url.isLocalFile())
-        FWindow->LoadAndPlayFile(Url.toLocalFile());
+    const QByteArray Path = LocalFileOfUrl(QUrl(Uri));
+    if (!Path.isEmpty())
+        Later([this, Path] { FModel->LoadAndPlay(Path); });
 }
 
-void TMprisService::Raise()
-{
-    if (FWindow->isMinimized())
-        FWindow->showNormal();
-    FWindow->show();
-    FWindow->raise();
-    FWindow->activateWindow();
-}
+void TMprisService::Raise() { Q_EMIT RaiseAsked(); }
 
-// As File > Exit, once the reply has gone out; an open dialog is closed first, as the
-// user would have to.
+// Once the reply has gone out.
 void TMprisService::Quit()
 {
-    QMetaObject::invokeMethod(
-        FWindow,
-        [Window = FWindow] {
-            for (int Count = 0; Count < 8 && QApplication::activeModalWidget() != nullptr; ++Count)
-                QApplication::activeModalWidget()->close();
-            Window->Exit1Click(Window->Exit1);
-        },
-        Qt::QueuedConnection);
+    Later([this] { Q_EMIT QuitAsked(); });
 }
 
 void TMprisService::ScheduleRefresh()
@@ -205,5 +206,7 @@ QVariantMap TMprisService::PlayerProperties() const
         {QStringLiteral("PlaybackStatus"), PlaybackStatus()},
         {QStringLiteral("LoopStatus"), LoopStatus()},
         {QStringLiteral("Metadata"), Metadata()},
+        {QStringLiteral("CanPlay"), CanPlay()},
+        {QStringLiteral("CanPause"), CanPause()},
     };
 }

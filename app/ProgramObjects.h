@@ -5,20 +5,27 @@
 class TAboutBox;
 class TFileInfoForm;
 class TMainform;
-class TPlayer;
 
-// The program's one object of each kind. All of them belong to the window's thread.
+// What must be program-wide, and who owns what.
+//
+// The program has one main window, Mainform (Unit2.h), made and destroyed by the
+// functions below; the two dialogs are its children. Everything else has one owner and is
+// reached through it:
+//   Mainform                the playback model, TMainform::Playback (Playback.h), its
+//                           child; the session bus service (MprisService.h), its child,
+//                           made at the first show and given the model only.
+//   the playback model      the Player (made at the first show, destroyed after the
+//                           message loop), the open sound file, its header and format, the
+//                           playback number, EndWhenDone and the Repeat and Rewind options
+//                           in force. The check items of the Options menu show the options.
+//   the stored options      the options file (Settings.h), read at the first show and
+//                           written at the close.
+// All of them belong to the window's thread.
 extern TMainform* Mainform;
 // The two dialogs are made at their first use, as children of Mainform (which must
 // exist), so that the start-up builds no window that only a later click shows.
 TAboutBox* AboutBox();
 TFileInfoForm* FileInfoForm();
-// Made by the main window when it is first shown, destroyed after the message loop; its
-// whole life is in Unit2Player.cpp.
-extern TPlayer* Player;
-// Ends the program when playback finishes by itself: set for a file named on the
-// command line, cleared as soon as the user takes over (see Unit2Transport.cpp).
-extern bool CloseWhenDone;
 
 // Start-up: the main window. Words are the command line's file name words, in the
 // system's bytes (FileNameWords in CommandLine.h).
@@ -27,5 +34,6 @@ void CreateForms(const QByteArrayList& Words);
 // After the message loop: the Player's end (TMainform::DestroyPlayer).
 void AfterMessageLoop();
 
-// Destroys the three windows (the program's end, and between test cases).
+// Destroys the window and with it the dialogs and the model (the program's end, and
+// between test cases).
 void DestroyForms();

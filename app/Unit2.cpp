@@ -1,6 +1,7 @@
 // The main window as built (menu, progress display, tool bar, status bar, open dialog)
 // and its life: the first show reads the stored options, makes the Player and plays a
-// file named on the command line; the close stores the options again.
+// file named on the command line; the close stores the options again. The program's
+// window itself (Mainform) is made and destroyed here.
 #include "app/Unit2.h"
 
 #include "app/CommandLine.h"
@@ -59,10 +60,27 @@ protected:
 
 } // namespace
 
+TMainform* Mainform = nullptr;
+
+void CreateForms(const QByteArrayList& Words) { Mainform = new TMainform(Words); }
+
+void AfterMessageLoop()
+{
+    if (Mainform != nullptr)
+        Mainform->DestroyPlayer();
+}
+
+void DestroyForms()
+{
+    delete Mainform; // the dialogs and the model go with it
+    Mainform = nullptr;
+}
+
 TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
     : QMainWindow(Parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , Playback(new TPlayback(this))
     , FCommandLineWords(std::move(Words))
 {
     setObjectName(QStringLiteral("Mainform"));
@@ -81,6 +99,7 @@ TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
     ApplyGlyphs();
     BuildStatusBar();
     BuildKeys();
+    ConnectPlayback();
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -89,8 +108,37 @@ TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
         move(Screen->availableGeometry().center() - rect().center());
 }
 
-// The Player reads this window's sound file: it cannot outlive the window.
+// The model goes with the window; its Player stops before anything else goes.
 TMainform::~TMainform() { DestroyPlayer(); }
+
+void TMainform::ConnectPlayback()
+{
+    connect(Playback, &TPlayback::StateChanged, this, &TMainform::ShowState);
+    connect(Playback, &TPlayback::FileChanged, this, &TMainform::ShowFile);
+    connect(Playback, &TPlayback::PositionChanged, this, &TMainform::ShowPosition);
+    // Panel 0 keeps showing the last position heard.
+    connect(
+        Playback, &TPlayback::Rewound, TrackBar1, [this] { TrackBar1->setValue(0); });
+    connect(Playback, &TPlayback::ErrorOccurred, this, [this](const QString& Text) { ShowMessage(this, Text); });
+    connect(Playback, &TPlayback::Done, this, &TMainform::CloseWhenNoBoxIsOpen);
+    // The check items and the model's options follow each other (the sound menu sets
+    // Repeat too).
+    connect(Repeat1, &QAction::toggled, Playback, &TPlayback::SetRepeat);
+    connect(Playback, &TPlayback::RepeatChanged, Repeat1, &QAction::setChecked);
+    connect(Rewind1, &QAction::toggled, Playback, &TPlayback::SetRewind);
+}
+
+void TMainform::ConnectDesktop(TMprisService* Service)
+{
+    connect(Service, &TMprisService::RaiseAsked, this, [this] {
+        if (isMinimized())
+            showNormal();
+        show();
+        raise();
+        activateWindow();
+    });
+    connect(Service, &TMprisService::QuitAsked, this, &TMainform::QuitFromOutside);
+}
 
 void TMainform::BuildMenu()
 {
@@ -109,8 +157,8 @@ void TMainform::BuildMenu()
     menuBar()->installEventFilter(new TMenuBarEscape(menuBar()));
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(Exit1); });
 
-    // A check item inverts its own mark when chosen; the new state is read at the end
-    // of the next pass and stored when the window closes.
+    // A check item inverts its own mark when chosen; the model hears of it at once (a
+    // change of Repeat reaches the sound playing), and the close stores both.
     QMenu* Options = menuBar()->addMenu(QStringLiteral("&Options"));
     Repeat1 = Options->addAction(QStringLiteral("&Repeat forever"));
     Repeat1->setCheckable(true);
@@ -254,7 +302,7 @@ void TMainform::closeEvent(QCloseEvent* Event)
     // FormClose's message box waits for an answer: an end of play arriving then must
     // not close the window under the box. The player itself is stopped after the
     // message loop (DestroyPlayer).
-    ++FPlayback;
+    Playback->Close();
     if (!FClosed) {
         FClosed = true;
         FormClose(this);
@@ -282,14 +330,14 @@ void TMainform::FormShow(QObject* /*Sender*/)
     Rewind1->setChecked(ReadOption(QStringLiteral("Rewind")));
     CreatePlayer();
     // Media keys and the desktop's sound menu, when there is a session bus.
-    new TMprisService(this);
+    ConnectDesktop(new TMprisService(Playback, this));
 
     if (FCommandLineWords.isEmpty())
         return;
     const QByteArray Name = CommandLineFileName(FCommandLineWords, ProgramDirectory());
-    CloseWhenDone = true;
+    Playback->SetEndWhenDone(true);
     if (LoadNativeFile(Name))
-        PlayBtnClick(this); // the window as sender keeps CloseWhenDone set
+        PlayBtnClick(this); // the window as sender keeps EndWhenDone set
 }
 
 // A stored option that cannot be read is reported and taken as off, so the window

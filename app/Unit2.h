@@ -1,19 +1,16 @@
 #pragma once
 
 #include "app/Glyphs.h"
-#include "aud/AudFile.h"
-#include "aud/AudFormat.h"
-#include "aud/AudHeader.h"
+#include "app/Playback.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
 
 #include <array>
-#include <atomic>
-#include <cstdint>
 
 class QAction;
 class QFileDialog;
+class TMprisService;
 class QFrame;
 class QLabel;
 class QSlider;
@@ -21,23 +18,24 @@ class QStatusBar;
 class QToolButton;
 
 // The main window: a menu, a progress display, a tool bar of transport buttons and a
-// status bar of three panels (position, length, file name). It owns the open sound
-// file and its header and drives the program's single Player.
+// status bar of three panels (position, length, file name). It is a view of the
+// playback model it owns (Playback, app/Playback.h): clicks, keys and menu items become
+// the model's commands, and the controls show what the model's signals say.
 //
 // The class is written in one file per topic, each named after this unit, and the
 // calls between them point one way only, downwards in this list:
 //   Unit2.cpp          the window as built and its life: FormShow, FormClose. It wires
-//                      every control to its handler below.
+//                      every control to its handler below, and the model's signals to
+//                      what shows them.
 //   Unit2Menu.cpp      Exit, the About box, File information.
 //   Unit2Drop.cpp      a file dropped on the window: loaded and played.
-//   Unit2Loading.cpp   the open dialog and LoadFile.
-//   Unit2Transport.cpp Play, Pause, Resume, Stop, the player's notifications, the end
-//                      of play; the threads and playback numbers are explained there.
-//   Unit2Player.cpp    the Player's whole life and StopPlayback; calls none of the
+//   Unit2Loading.cpp   the open dialog, LoadFile, and a new file shown.
+//   Unit2Transport.cpp Play, Pause, Resume, Stop, the state, the position and the end
+//                      of a command-line file as shown.
+//   Unit2Player.cpp    the Player's life, which the model holds; calls none of the
 //                      others.
-// Loading uses the transport's SetPlayBtnGlyph; menu, loading and transport stop
-// playback through Unit2Player.cpp. Exit and the end of play close the window with
-// QWidget::close(), which reaches FormClose as an event, not as a call.
+// Exit and the end of play close the window with QWidget::close(), which reaches
+// FormClose as an event, not as a call.
 //
 // The handlers carry the names of the events they answer; each takes the object that
 // raised the event, so that the window can tell a click on Play from its own Play
@@ -73,15 +71,9 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
-    // The open sound file (AudFill reads it while it plays), its accepted header and the
-    // format it plays in.
-    TAudFile AudFile;
-    AudHeader Header;
-    TAudFormat Format;
-
-    // A position the player reports, in bytes of its 16-bit output, as bytes in the
-    // file's own terms, the unit of the progress display and the time texts.
-    std::int32_t FilePosition(std::int32_t OutputPosition) const;
+    // What plays: the window's child, made with it. The desktop's sound menu is a second
+    // view of it (MprisService.h).
+    TPlayback* const Playback;
 
     // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
     int PlayBtnGlyph() const { return FPlayBtnGlyph; }
@@ -108,30 +100,21 @@ public:
     bool LoadNativeFile(const QByteArray& Path);
 
     // The file the window shows (the last one accepted by LoadFile), "" before the first.
-    QString LoadedFileName() const { return FFileName; }
-    // Its name without the folder: what the status bar, the sound server's list of
-    // streams and the desktop's sound menu show.
-    QString LoadedFileTitle() const { return FFileName.mid(FFileName.lastIndexOf(u'/') + 1); }
+    QString LoadedFileName() const { return Playback->FileName(); }
+    // Its name without the folder: what the status bar shows.
+    QString LoadedFileTitle() const { return Playback->FileTitle(); }
 
-    // Dropping (Unit2Drop.cpp). Loads Path as the open dialog does and plays it: a file
-    // dropped on the window, or one the desktop hands over on the session bus.
-    void LoadAndPlayFile(const QString& Path);
+    // Dropping (Unit2Drop.cpp). Loads Path, in the system's bytes, as the open dialog
+    // does and plays it.
+    void LoadAndPlayFile(const QByteArray& Path);
 
     // Transport (Unit2Transport.cpp).
     void PlayBtnClick(QObject* Sender);
     void StopBtnClick(QObject* Sender);
-    // Called by the player on whatever thread raises the notification.
-    void PlayerNotify(std::int32_t Position, bool Finished);
 
-    // The Player's end (Unit2Player.cpp): stops it, closes and unwires the sound file,
-    // destroys it. After the message loop, and by the window's destructor; a second
-    // call does nothing harmful.
+    // The Player's end (Unit2Player.cpp): after the message loop, and by the window's
+    // destructor; a second call does nothing harmful.
     void DestroyPlayer();
-
-Q_SIGNALS:
-    // Playback may have started, paused, resumed, stopped or ended, or another file been
-    // loaded: the session bus service (MprisService.h) reads the state anew.
-    void PlaybackStateChanged();
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -152,25 +135,32 @@ private:
     void ApplyGlyphs();
     bool ReadOption(const QString& Name);
 
-    // Transport (Unit2Transport.cpp).
+    // Wires the model's signals to what shows them (Unit2.cpp); the desktop's requests
+    // to raise or quit the window.
+    void ConnectPlayback();
+    void ConnectDesktop(TMprisService* Service);
+
+    // Menu (Unit2Menu.cpp): a quit asked for from outside, as File > Exit once any open
+    // box is closed.
+    void QuitFromOutside();
+
+    // Loading (Unit2Loading.cpp): an accepted file as the window shows it.
+    void ShowFile();
+
+    // Transport (Unit2Transport.cpp): what the model says, as shown.
+    void ShowState(TPlaybackState State);
+    void ShowPosition(TSoundTime Position);
     void SetPlayBtnGlyph(int Glyph);
-    void ConfigurePlayer();
-    bool StartPlayer();
-    void ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished);
     // The end of play's close for a command-line file, once no box is open.
     void CloseWhenNoBoxIsOpen();
 
-    // The Player's life (Unit2Player.cpp). StopPlayback ends the current playback and
-    // takes a new playback number.
+    // The Player's start (Unit2Player.cpp).
     void CreatePlayer();
-    void StopPlayback();
 
     QByteArrayList FCommandLineWords;
     QString FLastFileName;
-    QString FFileName;
     int FPlayBtnGlyph = glPlay;
     bool FShowSeen = false;  // the first show has been handled
     bool FFormShown = false; // FormShow has run: the options were read, Player exists
     bool FClosed = false;
-    std::atomic<std::uint32_t> FPlayback{0};
 };

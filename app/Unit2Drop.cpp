@@ -3,30 +3,35 @@
 // local file (a web address, text) is refused, so the cursor shows it cannot be dropped.
 // A drop while a file plays stops it and plays the new one, as choosing a file in the
 // open dialog stops the old one.
-#include "app/ProgramObjects.h"
+#include "app/FileUrl.h"
 #include "app/Unit2.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
+#include <QFile>
 #include <QMetaObject>
 #include <QMimeData>
-#include <QToolButton>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
-// The first local file (not a folder) the drag carries, or "".
-QString DraggedFile(const QMimeData* Data)
+bool IsFolder(const QByteArray& Path)
+{
+    struct stat Status { };
+    return ::stat(Path.constData(), &Status) == 0 && S_ISDIR(Status.st_mode);
+}
+
+// The first local file (not a folder) the drag carries, in the system's bytes, or "".
+QByteArray DraggedFile(const QMimeData* Data)
 {
     if (Data == nullptr || !Data->hasUrls())
         return {};
     const QList<QUrl> Urls = Data->urls();
     for (const QUrl& Url : Urls) {
-        if (!Url.isLocalFile())
-            continue;
-        const QString Path = Url.toLocalFile();
-        if (!Path.isEmpty() && !QFileInfo(Path).isDir())
+        const QByteArray Path = LocalFileOfUrl(Url);
+        if (!Path.isEmpty() && !IsFolder(Path))
             return Path;
     }
     return {};
@@ -44,7 +49,7 @@ void TMainform::dragEnterEvent(QDragEnterEvent* Event)
 
 void TMainform::dropEvent(QDropEvent* Event)
 {
-    const QString Path = DraggedFile(Event->mimeData());
+    const QByteArray Path = DraggedFile(Event->mimeData());
     if (Path.isEmpty()) {
         Event->ignore();
         return;
@@ -56,14 +61,12 @@ void TMainform::dropEvent(QDropEvent* Event)
         this, [this, Path] { LoadAndPlayFile(Path); }, Qt::QueuedConnection);
 }
 
-void TMainform::LoadAndPlayFile(const QString& Path)
+void TMainform::LoadAndPlayFile(const QByteArray& Path)
 {
     // Before the first show there is no player; after the close nothing plays any more.
     if (!FFormShown || FClosed)
         return;
+    FLastFileName = QFile::decodeName(Path); // the open dialog starts from it next time
     // Bringing a file is taking over, as choosing one in the open dialog is.
-    CloseWhenDone = false;
-    FLastFileName = Path; // the open dialog starts from it next time
-    if (LoadFile(Path))
-        PlayBtnClick(PlayBtn);
+    Playback->LoadAndPlay(Path);
 }

@@ -1,17 +1,49 @@
-// The menu's own commands: Exit, the About box and the File information dialog. Open
-// file is loading's (Unit2Loading.cpp); the two check items need no handler: the end of
-// play reads them (Unit2Transport.cpp) and FormClose stores them.
+// The menu's own commands: Exit, the About box and the File information dialog, and the
+// two dialogs themselves. Open file is loading's (Unit2Loading.cpp); the two check items
+// need no handler: the model reads them at the end of play and FormClose stores them.
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
 #include "dialogs/About.h"
 #include "dialogs/FileInfoUnit.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
+
+namespace {
+
+// Made at first use, as children of the main window, so that they stay on top of it and
+// are destroyed with it (the pointers then read null).
+QPointer<TAboutBox> TheAboutBox;
+QPointer<TFileInfoForm> TheFileInfoForm;
+
+} // namespace
+
+TAboutBox* AboutBox()
+{
+    if (TheAboutBox == nullptr)
+        TheAboutBox = new TAboutBox(Mainform);
+    return TheAboutBox;
+}
+
+TFileInfoForm* FileInfoForm()
+{
+    if (TheFileInfoForm == nullptr)
+        TheFileInfoForm = new TFileInfoForm(Mainform);
+    return TheFileInfoForm;
+}
 
 void TMainform::Exit1Click(QObject* /*Sender*/)
 {
-    StopPlayback();
+    Playback->Stop();
     close();
+}
+
+void TMainform::QuitFromOutside()
+{
+    for (int Count = 0; Count < 8 && QApplication::activeModalWidget() != nullptr; ++Count)
+        QApplication::activeModalWidget()->close();
+    Exit1Click(Exit1);
 }
 
 void TMainform::Info1Click(QObject* /*Sender*/) { AboutBox()->exec(); }
@@ -20,7 +52,8 @@ void TMainform::Information1Click(QObject* /*Sender*/)
 {
     // Looking at the file counts as taking over: a command-line file no longer ends the
     // program when it has played.
-    CloseWhenDone = false;
+    Playback->TakeOver();
+    const AudHeader& Header = Playback->Header();
     TFileInfoForm* Form = FileInfoForm();
     Form->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
     Form->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));

@@ -1,164 +1,51 @@
-// Play, pause, resume and stop, the progress display, and what happens when a sound has
-// played to its end.
-//
-// Two threads meet here. The window's thread owns every control, CloseWhenDone and
-// every call into Player. The player raises its notifications on the sound device's
-// completion thread (and, for an end of data met while Play primes its buffers, inside
-// Play). PlayerNotify therefore only posts each notification to the window's thread and
-// returns at once: the window's thread may at that moment be inside Player->Stop(),
-// waiting for the completion thread.
-//
-// A posted notification may arrive after the user has stopped, restarted or replaced
-// the sound it speaks of; a late "finished" must neither repeat a sound the user has
-// stopped nor close the program. So every playback has a number, FPlayback. Each
-// notification is stamped with the number current when it is raised and dropped on
-// the window's thread when the number has moved on. For the stamp to be exact, a new
-// number is only taken once the old playback can raise nothing more: Player->Stop()
-// first (after it returns the stopped playback raises nothing), then the new number,
-// then Play, whose priming may already raise notifications of the new playback.
-// StopPlayback (Unit2Player.cpp) does the first two.
-#include "app/MessageBox.h"
-#include "app/ProgramObjects.h"
+// Play, pause, resume and stop as the window offers them, and what the window shows of
+// playing: the buttons' states, the Play button's glyph, the progress display and the
+// position panel. The model (Playback.cpp) decides; the threads and playback numbers are
+// explained there.
 #include "app/TimeText.h"
 #include "app/Unit2.h"
-#include "aud/AudFill.h"
-#include "audio/Player.h"
-#include "stream/OutputFormat.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QMetaObject>
 #include <QSlider>
 #include <QToolButton>
-
-namespace {
-
-// The player plays one pass at a time in the output format (stream/OutputFormat.h);
-// repeating is done by the window.
-constexpr std::int32_t OnePass = 1;
-
-} // namespace
-
-std::int32_t TMainform::FilePosition(std::int32_t OutputPosition) const
-{
-    // Equal rates for 16-bit files; half for Westwood ADPCM's 8-bit samples.
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(OutputPosition) * Format.FileByteRate()
-                                     / Format.OutputByteRate());
-}
-
-void TMainform::ConfigurePlayer()
-{
-    // 16-bit samples at the file's rate and channel count (AudFormatOf its header).
-    Player->SetFormat(OutputBits, static_cast<std::uint8_t>(Format.Channels), Format.SampleRate, AudFill,
-                      [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
-    Player->SetBufferCount(OutputBufferCount);
-    Player->SetBufferSize(OutputBufferSize);
-    // The sound server lists the stream under the file's name.
-    Player->SetStreamName(LoadedFileTitle().toStdString());
-}
-
-// Starts one pass with the configuration in force, under a new playback number.
-bool TMainform::StartPlayer()
-{
-    StopPlayback();
-    return Player->Play(OnePass);
-}
 
 void TMainform::PlayBtnClick(QObject* Sender)
 {
     // A click on the button is the user taking over; the window's own Play action for a
     // command-line file is not.
     if (Sender == PlayBtn)
-        CloseWhenDone = false;
-    if (Player == nullptr)
-        return;
-
-    if (Player->Active()) {
-        if (Player->Paused()) {
-            SetPlayBtnGlyph(glPause);
-            Player->Resume();
-        } else {
-            SetPlayBtnGlyph(glPlay);
-            Player->Pause();
-        }
-        return;
-    }
-
-    TrackBar1->setValue(0);
-    ConfigurePlayer();
-    if (StartPlayer()) {
-        PlayBtn->setEnabled(true);
-        SetPlayBtnGlyph(glPause);
-        StopBtn->setEnabled(true);
-    } else {
-        ShowMessage(this, QStringLiteral("Error opening output wave device!"));
-    }
+        Playback->TakeOver();
+    Playback->PlayPause();
 }
 
 void TMainform::StopBtnClick(QObject* /*Sender*/)
 {
-    CloseWhenDone = false;
-    StopPlayback();
-    TrackBar1->setValue(0);
-    PlayBtn->setEnabled(true);
-    SetPlayBtnGlyph(glPlay);
-    StopBtn->setEnabled(false);
-    // Panel 0 keeps showing the last position.
+    Playback->TakeOver();
+    Playback->Stop();
 }
 
-void TMainform::PlayerNotify(std::int32_t Position, bool Finished)
+// Play is offered whenever there is a file; Stop once it has been started, until it is
+// stopped (after an end of its own, Stop still puts the progress display back to 0).
+void TMainform::ShowState(TPlaybackState State)
 {
-    const std::uint32_t Playback = FPlayback.load();
-    QMetaObject::invokeMethod(
-        this, [this, Playback, Position, Finished] { ApplyNotify(Playback, Position, Finished); },
-        Qt::QueuedConnection);
+    PlayBtn->setEnabled(State != TPlaybackState::NoFile);
+    StopBtn->setEnabled(State == TPlaybackState::Playing || State == TPlaybackState::Paused
+                        || State == TPlaybackState::Ended);
+    SetPlayBtnGlyph(State == TPlaybackState::Playing ? glPause : glPlay);
 }
 
-void TMainform::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished)
+void TMainform::ShowPosition(TSoundTime Position)
 {
-    if (Playback != FPlayback.load())
-        return; // raised by a playback that has since been stopped or replaced
-
-    const std::int32_t Shown = FilePosition(Position);
-    TrackBar1->setValue(Shown);
-    Panels[0]->setText(TimeText(Shown, Format.FileByteRate()));
-    if (!Finished)
-        return;
-
-    // The sound has ended by itself and the player is closed.
-    SetPlayBtnGlyph(glPlay);
-    const std::string FillError = Player->TakeFillError();
-    if (!FillError.empty()) {
-        // A read error cut the sound short: say so and stay stopped, neither repeating
-        // a broken file nor closing the program under the message.
-        CloseWhenDone = false;
-        ShowMessage(this, QString::fromStdString(FillError));
-        return;
-    }
-    // A pass that played no sound (no chunks, or chunks that declare no output) ends as
-    // if Repeat were off: repeating it would only reopen the device over and over with
-    // nothing to hear.
-    const bool Repeating = Repeat1->isChecked() && Position != 0;
-    if (Repeating)
-        CloseWhenDone = false;
-    if (CloseWhenDone) {
-        StopPlayback();
-        CloseWhenNoBoxIsOpen();
-        return;
-    }
-    if (Rewind1->isChecked())
-        TrackBar1->setValue(0);
-    if (Repeating && StartPlayer())
-        SetPlayBtnGlyph(glPause);
-    // Play and Stop stay enabled, so Stop can still put the progress display back to 0.
+    TrackBar1->setValue(Position.Bytes);
+    Panels[0]->setText(TimeText(Position.Time));
 }
 
 void TMainform::CloseWhenNoBoxIsOpen()
 {
     // Taken over, or closed by the user, while a box was open: nothing more to do.
-    if (!CloseWhenDone || FClosed)
+    if (!Playback->EndWhenDone() || FClosed)
         return;
     // Closing the main window ends the message loop and takes every open box with it.
     // A box the user has not answered yet (the About box, a message) is waited for;
@@ -180,5 +67,4 @@ void TMainform::SetPlayBtnGlyph(int Glyph)
     const QString Action = Glyph == glPause ? QStringLiteral("Pause") : QStringLiteral("Play");
     PlayBtn->setAccessibleName(Action);
     PlayBtn->setToolTip(Action + QStringLiteral(" (Space)"));
-    Q_EMIT PlaybackStateChanged();
 }

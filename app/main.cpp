@@ -2,13 +2,25 @@
 #include "app/CommandLine.h"
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
+#include "audio/Trace.h"
 #include "resources/ResourcePaths.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 
 #include <csignal>
 #include <cstdio>
+
+namespace {
+
+// What the sound device decides and every error it meets; off unless asked for with
+// QT_LOGGING_RULES="sonorel.audio.debug=true".
+Q_LOGGING_CATEGORY(AudioLog, "sonorel.audio", QtInfoMsg)
+
+void RouteAudioTrace(const char* Line) { qCDebug(AudioLog, "%s", Line); }
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -39,6 +51,10 @@ int main(int argc, char* argv[])
     Icon.addFile(SonorelResources::Icon16());
     Icon.addFile(SonorelResources::Icon32());
     QApplication::setWindowIcon(Icon);
+    // The device's trace goes to the log only while its category is on: the check costs
+    // the device nothing when it is off.
+    if (AudioLog().isDebugEnabled())
+        SetAudioTraceSink(&RouteAudioTrace);
 
     CreateForms(FileNameWords(QtCount, Line.QtArguments.data(), Line.AfterOptions));
     Mainform->show();

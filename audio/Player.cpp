@@ -51,6 +51,11 @@ thread_local const TPlayer* InsideCompletion = nullptr;
 
 constexpr UINT HeaderSize = sizeof(WAVEHDR);
 
+// A written header's dwUser says whether the buffer ends a pass: its completion starts
+// the position from 0 again.
+bool EndsPass(const WAVEHDR* Header) { return Header->dwUser == 1; }
+void SetEndsPass(WAVEHDR* Header, bool Ends) { Header->dwUser = Ends ? 1 : 0; }
+
 } // namespace
 
 TPlayer::TPlayer()
@@ -132,12 +137,23 @@ bool TPlayer::Play(std::int32_t Loops)
     Stop();
     FLoopIndex = 0;
     FLoops = Loops;
-    AllocBuffers();
-    if (!OpenDevice()) {
+    if (!OpenDevice())
+        return false;
+    try {
+        AllocBuffers(RingBufferSize());
+    } catch (...) {
+        CloseDevice();
+        throw;
+    }
+    if (!PrepareHeaders()) {
+        CloseDevice();
         FreeBuffers();
         return false;
     }
+    FActive = true;
+    FFeeding = true;
     FRestart = true;
+    FPassBytes = 0;
     FPosition = 0;
     // Nothing finishes while the ring is being primed.
     waveOutPause(FWaveOut);
@@ -147,6 +163,16 @@ bool TPlayer::Play(std::int32_t Loops)
     // and close the device on the completion thread before the restart call returns.
     IfActiveHoldingIdle([this] { waveOutRestart(FWaveOut); });
     return true;
+}
+
+void TPlayer::SetEndless(bool Endless)
+{
+    IfActiveHoldingIdle([this, Endless] {
+        if (Endless)
+            FLoops = 0;
+        else
+            FLoops = FLoopIndex < std::numeric_limits<std::int32_t>::max() ? FLoopIndex + 1 : FLoopIndex;
+    });
 }
 
 void TPlayer::Pause()
@@ -205,10 +231,21 @@ void TPlayer::KeepFillError(std::string Text)
     FFillError = std::move(Text);
 }
 
+std::string TPlayer::TakeDeviceError()
+{
+    std::lock_guard Lock(FFillErrorLock);
+    return std::exchange(FDeviceError, std::string());
+}
+
+void TPlayer::KeepDeviceError(std::string Text)
+{
+    std::lock_guard Lock(FFillErrorLock);
+    FDeviceError = std::move(Text);
+}
+
+// Opens the device; on failure keeps the device's reason and holds nothing.
 bool TPlayer::OpenDevice()
 {
-    if (FActive.load())
-        Stop();
     FFillIndex = 0;
     FQueued = 0;
     FPending = 0;
@@ -219,17 +256,32 @@ bool TPlayer::OpenDevice()
                          reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION | WAVE_ALLOWSYNC, FStreamName.c_str())
         != MMSYSERR_NOERROR) {
         FWaveOut = nullptr;
+        KeepDeviceError(waveOutOpenErrorText());
         return false;
     }
-    for (std::int32_t Index = 0; Index < FBufferCount; ++Index) {
+    KeepDeviceError({});
+    return true;
+}
+
+bool TPlayer::PrepareHeaders()
+{
+    for (std::int32_t Index = 0; Index < FBufferCount; ++Index)
         if (waveOutPrepareHeader(FWaveOut, FHeaders[Index].get(), HeaderSize) != MMSYSERR_NOERROR) {
-            CloseDevice();
+            KeepDeviceError("the sound device could not take the player's buffers");
             return false;
         }
-    }
-    FActive = true;
-    FFeeding = true;
     return true;
+}
+
+// The set size, or a multiple of it when the open device asks for more sound queued than
+// the ring would hold without the buffer being refilled. A device's wish beyond 64 MiB a
+// buffer is not followed.
+std::int32_t TPlayer::RingBufferSize() const
+{
+    const std::int64_t Hint = std::min<std::int64_t>(waveOutQueueHint(FWaveOut), std::int64_t{64} << 20);
+    const std::int64_t Needed = (Hint + FBufferCount - 2) / (FBufferCount - 1);
+    const std::int64_t Pieces = std::max<std::int64_t>(1, (Needed + FBufferSize - 1) / FBufferSize);
+    return static_cast<std::int32_t>(Pieces * FBufferSize);
 }
 
 void TPlayer::CloseDevice()
@@ -243,15 +295,16 @@ void TPlayer::CloseDevice()
     FWaveOut = nullptr;
 }
 
-void TPlayer::AllocBuffers()
+void TPlayer::AllocBuffers(std::int32_t Size)
 {
+    FPlaySize = Size;
     try {
         for (std::int32_t Index = 0; Index < FBufferCount; ++Index) {
             // Cleared, so a buffer that no fill wrote plays silence.
-            FData[Index] = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(FBufferSize));
+            FData[Index] = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(Size));
             FHeaders[Index] = std::make_unique<WAVEHDR>();
             FHeaders[Index]->lpData = reinterpret_cast<char*>(FData[Index].get());
-            FHeaders[Index]->dwBufferLength = static_cast<DWORD>(FBufferSize);
+            FHeaders[Index]->dwBufferLength = static_cast<DWORD>(Size);
         }
     } catch (...) {
         FreeBuffers(); // out of memory: hold nothing, and let the caller know
@@ -275,11 +328,12 @@ void TPlayer::FeedNext()
 {
     if (!FFeeding)
         return;
-    FFeeding = FillBuffer(FFillIndex, FBufferSize);
+    FFeeding = FillBuffer(FFillIndex);
     if (!FActive.load())
         FFeeding = false; // a stop began during the fill
     WAVEHDR* Header = FHeaders[FFillIndex].get();
-    Header->dwFlags = WHDR_PREPARED;
+    // The buffer after which nothing is fed ends the playback: the device plays it out.
+    Header->dwFlags = FFeeding ? WHDR_PREPARED : WHDR_PREPARED | WHDR_LASTBUFFER;
     if (!FActive.load())
         return;
     if (waveOutWrite(FWaveOut, Header, HeaderSize) != MMSYSERR_NOERROR) {
@@ -289,64 +343,90 @@ void TPlayer::FeedNext()
     FFillIndex = (FFillIndex + 1) % FBufferCount;
 }
 
-bool TPlayer::FillBuffer(std::int32_t Index, std::int32_t Size)
+// Runs the fill procedure into buffer Index from byte At on; Len comes in as the size
+// offered and goes out as the bytes to play, within that size. An exception is kept as
+// the fill error and makes Failed true.
+std::uint8_t TPlayer::CallFillProc(std::int32_t Index, std::int32_t At, std::int32_t& Len, bool& Failed)
+{
+    const std::int32_t Size = Len;
+    std::uint8_t Result = frNone;
+    Failed = false;
+    try {
+        Result = FFillProc(FData[Index].get() + At, Len, FRestart);
+    } catch (const std::exception& Error) {
+        Failed = true;
+        KeepFillError(Error.what());
+    } catch (...) {
+        Failed = true;
+        KeepFillError("Unknown error while reading the sound data");
+    }
+    FRestart = false;
+    // The device never plays beyond the buffer, whatever the procedure claims.
+    Len = std::clamp(Len, 0, Size);
+    return Result;
+}
+
+// After a pass's last buffer of Len bytes: whether another pass follows. Not after the
+// last of the passes asked for, nor after a pass that gave no sound at all.
+bool TPlayer::PassDue(std::int32_t Len) const
+{
+    if (FPassBytes + Len == 0)
+        return false;
+    return FLoops == 0 || std::int64_t{FLoopIndex} < std::int64_t{FLoops} - 1;
+}
+
+// Fills buffer Index and sets its header for the write: its length and whether it ends a
+// pass. A buffer grown beyond the set size is filled by several calls of the fill
+// procedure, each offered the set size as ever, one after the other into the buffer,
+// until one does not return frMore with all it was offered. Returns whether feeding goes on after the buffer;
+// counts the buffers that keep it going.
+bool TPlayer::FillBuffer(std::int32_t Index)
 {
     WAVEHDR* Header = FHeaders[Index].get();
-    bool Counted = false;
     bool Feeding = false;
+    std::int32_t Len = 0;
+    SetEndsPass(Header, false);
     if (FFillProc != nullptr) {
-        std::int32_t Len = Size;
-        std::uint8_t Result = frNone;
-        bool Failed = false;
-        try {
-            Result = FFillProc(FData[Index].get(), Len, FRestart);
-        } catch (const std::exception& Error) {
-            Failed = true;
-            KeepFillError(Error.what());
-        } catch (...) {
-            Failed = true;
-            KeepFillError("Unknown error while reading the sound data");
-        }
-        FRestart = false;
-        // The device never plays beyond the buffer, whatever the procedure claims.
-        Len = std::clamp(Len, 0, Size);
-        if (Failed) {
-            // Ends feeding like frNone: the empty buffer's completion ends the playback.
-            Header->dwUser = 0;
-            Header->dwBufferLength = 0;
-        } else {
-            switch (Result) {
-            case frMore:
-                Header->dwUser = 0;
-                Header->dwBufferLength = static_cast<DWORD>(Len);
-                Counted = true;
+        bool More = true;
+        while (More && Len < FPlaySize) {
+            const std::int32_t Offered = std::min(FBufferSize, FPlaySize - Len);
+            std::int32_t Piece = Offered;
+            bool Failed = false;
+            const std::uint8_t Result = CallFillProc(Index, Len, Piece, Failed);
+            More = false;
+            if (Failed || Result == frNone) {
+                // Ends feeding: what earlier calls gave plays, and this buffer's
+                // completion ends the playback.
+                Feeding = false;
+            } else if (Result == frMore) {
+                // A call that filled less than it was offered ends the buffer there: the
+                // next call is always offered the size set.
+                Len += Piece;
+                FPassBytes += Piece;
                 Feeding = true;
-                break;
-            case frNone:
-                Header->dwUser = 0;
-                Header->dwBufferLength = 0;
-                break;
-            case frEnd: {
+                More = Piece == Offered;
+            } else if (Result == frEnd) {
                 Notify(FPosition, false);
-                Header->dwUser = 1;
-                Header->dwBufferLength = static_cast<DWORD>(Len);
-                const bool PassDue = FLoops == 0 || std::int64_t{FLoopIndex} < std::int64_t{FLoops} - 1;
-                if (PassDue) {
+                SetEndsPass(Header, true);
+                Feeding = PassDue(Piece);
+                Len += Piece;
+                FPassBytes = 0;
+                if (Feeding) {
                     FRestart = true;
                     if (FLoopIndex < std::numeric_limits<std::int32_t>::max())
                         ++FLoopIndex;
-                    Counted = true;
-                    Feeding = true;
                 }
-                break;
-            }
-            default:
-                Header->dwBufferLength = static_cast<DWORD>(Len);
-                break;
+            } else {
+                // Any other result: the bytes play, and feeding ends.
+                Len += Piece;
+                Feeding = false;
             }
         }
+    } else {
+        Len = FPlaySize;
     }
-    if (Counted)
+    Header->dwBufferLength = static_cast<DWORD>(Len);
+    if (Feeding)
         ++FQueued;
     FPending = FQueued - FDone;
     return Feeding;
@@ -382,7 +462,7 @@ void TPlayer::Completed(WAVEHDR* Header)
         if (StopPlayback())
             Notify(FPosition, true);
     } else {
-        if (Header->dwUser == 1)
+        if (EndsPass(Header))
             FPosition = 0;
         ++FDone;
         FPending = FQueued - FDone;

@@ -20,6 +20,25 @@ using TPlayerNotify = std::function<void(std::int32_t Position, bool Finished)>;
 // refills each finished buffer through the fill procedure on the device's completion
 // thread and reports progress and the end of playback through the notification.
 //
+// The ring's buffers are the size set, or a multiple of it when the device asks for more
+// sound queued than that ring holds (waveOutQueueHint): each buffer then grows until the
+// ring without one buffer holds what the device asks for. On the sound server that is two
+// seconds of sound, so with 4 buffers those of 32768 bytes stay as they are up to 48,000
+// bytes a second (24000 Hz mono) and grow with the byte rate above it (to 196608 bytes at
+// 65535 Hz stereo). The fill procedure is still offered the size set: a grown buffer is
+// filled by as many calls as it takes, one after the other, until one does not return
+// frMore. The notifications still report bytes played, now once per grown buffer.
+//
+// Passes: Play(0) plays endlessly, one pass after the other with nothing between them at
+// the device (the next pass's first buffer follows the last one's in the same stream);
+// the position starts from 0 when a pass's last buffer has played. SetEndless ends or
+// continues such a playback while it runs. A pass that gave no sound ends the playback,
+// so an empty file never repeats on and on.
+//
+// The player marks the buffer that ends the playback (the frEnd of the last pass, frNone,
+// a failed fill) with WHDR_LASTBUFFER, so the device plays it out to its end and reports
+// it once the sink has played it.
+//
 // Threads. One owner's thread configures the player and calls Play, Pause, Resume and
 // Stop; they are not to be called from two threads at once. The notification arrives
 //   - with Finished false, on the device's completion thread after every finished buffer,
@@ -30,7 +49,8 @@ using TPlayerNotify = std::function<void(std::int32_t Position, bool Finished)>;
 // The owner's Stop waits for the completion thread, so the notification must never wait
 // for the owner's thread (post to it instead).
 //
-// What the notification may call on its player: Active, Paused and TakeFillError always;
+// What the notification may call on its player: Active, Paused, TakeFillError and
+// TakeDeviceError always; SetEndless;
 // Pause and Resume while the notification runs on the completion thread; Play and Stop
 // only from the finished notification (Finished true), where a Play starts the next
 // playback from the completion thread. A progress notification must not stop or restart
@@ -64,6 +84,12 @@ public:
     // cannot be opened or prepared; throws std::bad_alloc when the buffers cannot be had
     // (nothing is held then).
     bool Play(std::int32_t Loops);
+    // While a playback runs: false makes the pass being filled now the last one (the
+    // playback then ends after it, with the finished notification); true keeps passes
+    // coming endlessly, unless the last buffer has been handed to the device already
+    // (then the playback ends as planned). No effect when nothing plays. Waits only for a
+    // completion being processed right now.
+    void SetEndless(bool Endless);
     // Pause and restart the device. They wait only for a completion being processed right
     // now (a refill and its notifications) to finish; no effect when nothing plays.
     void Pause();
@@ -83,6 +109,10 @@ public:
     // The text of the last error that ended a fill procedure with an exception, and
     // clears it; empty when there was none. Any thread; a short lock.
     std::string TakeFillError();
+    // Why the last Play could not open the device, in words (the sound server's own text
+    // where it gave one), and clears it; empty when there was nothing to say. Any thread;
+    // a short lock.
+    std::string TakeDeviceError();
 
 private:
     friend class TPlayerProbe; // tests: a consistent view of the inner state
@@ -90,15 +120,20 @@ private:
     static void WaveOutDone(HWAVEOUT Device, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR Param2);
 
     bool OpenDevice();
+    bool PrepareHeaders();
     void CloseDevice();
-    void AllocBuffers();
+    std::int32_t RingBufferSize() const;
+    void AllocBuffers(std::int32_t Size);
     void FreeBuffers();
     void FeedNext();
-    bool FillBuffer(std::int32_t Index, std::int32_t Size);
+    bool FillBuffer(std::int32_t Index);
+    std::uint8_t CallFillProc(std::int32_t Index, std::int32_t At, std::int32_t& Len, bool& Failed);
+    bool PassDue(std::int32_t Len) const;
     void Completed(WAVEHDR* Header);
     bool StopPlayback();
     void Notify(std::int32_t Position, bool Finished);
     void KeepFillError(std::string Text);
+    void KeepDeviceError(std::string Text);
 
     // FIdle as a token: waiting for it, taking it, giving it back.
     void WaitIdle();
@@ -119,6 +154,8 @@ private:
     std::int32_t FLoopIndex = 0;
     std::int32_t FBufferCount = OutputBufferCount;
     std::int32_t FBufferSize = 0;
+    std::int32_t FPlaySize = 0;    // the size of the ring's buffers in this playback
+    std::int64_t FPassBytes = 0;   // bytes the fills of the current pass have given
     std::atomic<bool> FActive{false};
     std::atomic<bool> FPaused{false};
     bool FFeeding = false;
@@ -131,4 +168,5 @@ private:
 
     std::mutex FFillErrorLock;
     std::string FFillError;
+    std::string FDeviceError;
 };

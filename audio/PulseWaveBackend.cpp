@@ -2,6 +2,7 @@
 
 #include "audio/CompletionThread.h"
 #include "audio/HeaderQueue.h"
+#include "audio/Trace.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -18,13 +19,20 @@ using TClock = std::chrono::steady_clock;
 // How long the device waits for the server to answer before it gives up on it.
 constexpr pa_usec_t ConnectTimeout = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t OperationTimeout = 2 * PA_USEC_PER_SEC;
-// How much the server keeps buffered ahead of playback. Generous, so that a busy machine
-// does not starve the sink, and so that the server asks for data rarely: pause corks and
-// reset flushes at once whatever is buffered, and finished buffers are timed by the
-// playback clock, not by what was handed over.
-constexpr pa_usec_t TargetLatency = 2 * PA_USEC_PER_SEC;
+// How much the server keeps buffered ahead of playback. It must fit in what the writer
+// keeps queued (the player's ring holds at least twice this, see Player.h): a server that
+// asks for more than it can get sets its sink's latency to what it asked for, and a sink
+// that renders such long blocks ahead runs out of this stream's data in mid-block. It
+// also bounds the wait at the end: the server acknowledges the final drain once the
+// sink has rendered past the sound, at most about a sink latency after it was heard.
+// Pause corks and reset flushes at once whatever is buffered, and finished buffers are
+// timed by the playback clock, not by what was handed over.
+constexpr pa_usec_t TargetLatency = PA_USEC_PER_SEC;
 // The server asks for more once this much has room: a quarter of the target, so the
-// stream's thread wakes for data about twice a second and each write is large.
+// stream's thread wakes for data four times a second and the sink's latency is three
+// quarters of the target (as the server sizes it for a stream that does not adjust its
+// latency), which a busy machine has to answer a request. (Half the target made both
+// servers work hard: about 6 % of a core.)
 constexpr pa_usec_t RequestSize = TargetLatency / 4;
 // How much must be buffered before playback starts. Small, so that a sound starts at once
 // even when its first buffer is short. The final drain makes the server play whatever is
@@ -97,7 +105,10 @@ public:
 
     TCompletionThread::TTarget Target;
 
+    // Opens the stream: checks the format, connects, creates the stream. On failure
+    // Error() says why and nothing is held.
     MMRESULT Start(const WAVEFORMATEX& Format, const std::string& StreamName);
+    const std::string& Error() const { return FError; }
 
     MMRESULT Write(WAVEHDR* Header) override
     {
@@ -105,14 +116,20 @@ public:
         // inside libpulse, and the caller is usually the player's refill, which must not.
         // When bytes are still waiting, the server is full and its next request hands the
         // new ones over too: the main loop thread need not wake for them now.
+        // The last buffer is handed over as far as the server takes it at once, so that the
+        // drain for it begins without waiting for a request.
         pa_threaded_mainloop_lock(FLoop);
         const bool Waiting = !FUnsent.Empty();
         FUnsent.Push(Header);
-        if (!Waiting && !CanWaitForRequest())
+        if ((!Waiting || IsLastBuffer(Header)) && !CanWaitForRequest())
             FApi->defer_enable(FPumpSoon, 1);
         pa_threaded_mainloop_unlock(FLoop);
         return MMSYSERR_NOERROR;
     }
+
+    // Twice the server's target: the target itself, the buffers that have played but wait
+    // for the clock's lead, and room for a refill that comes late on a busy machine.
+    DWORD QueueHint() override { return static_cast<DWORD>(2 * FTargetBytes); }
 
     MMRESULT Pause() override
     {
@@ -154,6 +171,7 @@ public:
             FCompletion->Post(&Target, WOM_DONE, FUnsent.Pop());
         FSentOfFront = 0;
         FCarryLength = 0;
+        FDrainDue = false;
         FDrainFailed = false;
         // After a flush the server writes on from its read position.
         if (!FLost) {
@@ -186,6 +204,9 @@ public:
     }
 
 private:
+    MMRESULT Connect(TClock::time_point Deadline);
+    MMRESULT OpenStream(const std::string& StreamName, const pa_sample_spec& SampleSpec, TClock::time_point Deadline);
+
     // Stops the main loop thread and frees the stream and the connection.
     void Release()
     {
@@ -204,6 +225,7 @@ private:
         if (FStream != nullptr) {
             pa_stream_set_state_callback(FStream, nullptr, nullptr);
             pa_stream_set_write_callback(FStream, nullptr, nullptr);
+            pa_stream_set_underflow_callback(FStream, nullptr, nullptr);
             pa_stream_disconnect(FStream);
             pa_stream_unref(FStream);
             FStream = nullptr;
@@ -243,7 +265,7 @@ private:
         const TClock::time_point Deadline = TClock::now() + std::chrono::microseconds(OperationTimeout);
         while (pa_operation_get_state(Operation) == PA_OPERATION_RUNNING && !FLost) {
             if (TClock::now() >= Deadline) {
-                MarkLost();
+                MarkLost("no answer");
                 break;
             }
             WaitSignal(Deadline);
@@ -277,11 +299,14 @@ private:
         pa_threaded_mainloop_signal(static_cast<TPulseDevice*>(UserData)->FLoop, 0);
     }
 
+    // The server's own words for its last error on this connection.
+    const char* ServerError() const { return pa_strerror(pa_context_errno(FContext)); }
+
     static void ContextState(pa_context* Context, void* UserData)
     {
         auto* Self = static_cast<TPulseDevice*>(UserData);
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(Context)))
-            Self->MarkLost();
+            Self->MarkLost("connection");
         pa_threaded_mainloop_signal(Self->FLoop, 0);
     }
 
@@ -289,8 +314,26 @@ private:
     {
         auto* Self = static_cast<TPulseDevice*>(UserData);
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(Stream)))
-            Self->MarkLost();
+            Self->MarkLost("stream");
         pa_threaded_mainloop_signal(Self->FLoop, 0);
+    }
+
+    // The sink wanted this stream's data and found none: a gap in the sound, unless the
+    // stream has ended (after the final drain, or a writer that stopped writing). The
+    // server has then played everything handed over, and its clock stops short of that
+    // end by the sink's latency, so the clock would never finish the buffers there: they
+    // are finished now (the writer's next buffers come with their reports), all but the
+    // last buffer, which waits for its drain.
+    static void Underflow(pa_stream*, void* UserData)
+    {
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        AudioTrace("underflow at byte %llu of %llu handed over", static_cast<unsigned long long>(Self->Played()),
+                   static_cast<unsigned long long>(Self->FOffset));
+        if (!Self->FUnsent.Empty() || Self->FCorked)
+            return;
+        while (!Self->FSent.Empty() && !Self->AwaitsDrain(Self->FSent.Front()))
+            Self->FCompletion->Post(&Self->Target, WOM_DONE, Self->FSent.Pop());
+        Self->ScheduleCheck();
     }
 
     static void StreamWrite(pa_stream*, size_t, void* UserData) { static_cast<TPulseDevice*>(UserData)->Pump(); }
@@ -307,9 +350,12 @@ private:
         auto* Self = static_cast<TPulseDevice*>(UserData);
         Self->FTimerArmed = false;
         // The clock is interpolated from the server's last timing report; a report less
-        // than a second old is trusted without asking again.
+        // than a second old, taken while the stream played, is trusted without asking
+        // again. One taken before the sink began to play the stream (a sink that had
+        // rendered a long stretch of silence ahead starts it late) would let the clock
+        // run ahead of the sound.
         const pa_timing_info* Timing = Self->FLost ? nullptr : pa_stream_get_timing_info(Self->FStream);
-        const bool Fresh = Timing != nullptr && pa_timeval_age(&Timing->timestamp) < TimingFresh;
+        const bool Fresh = Timing != nullptr && Timing->playing != 0 && pa_timeval_age(&Timing->timestamp) < TimingFresh;
         if (!Self->FLost && !Fresh) {
             pa_operation* Update = pa_stream_update_timing_info(Self->FStream, TimingUpdated, Self);
             if (Update != nullptr) {
@@ -331,10 +377,13 @@ private:
         }
         // A drain fails when the stream is flushed or goes away meanwhile; the playback
         // clock then decides, as it does for every other buffer.
-        if (Success != 0)
+        if (Success != 0) {
+            AudioTrace("drain ended at byte %llu", static_cast<unsigned long long>(Self->FDrainUpTo));
             Self->FinishUpTo(Self->FDrainUpTo);
-        else
+        } else {
+            AudioTrace("drain refused: %s", Self->ServerError());
             Self->FDrainFailed = true;
+        }
         Self->Pump();
         Self->Check();
     }
@@ -358,10 +407,12 @@ private:
     }
 
     // The server is gone: from here on the device plays into nothing at the format's rate.
-    void MarkLost()
+    void MarkLost(const char* What)
     {
         if (FLost || FLoop == nullptr)
             return;
+        if (FContext != nullptr)
+            AudioTrace("server lost (%s): %s", What, ServerError());
         FLostBase = Played();
         FLostSince = TClock::now();
         FLost = true;
@@ -383,8 +434,20 @@ private:
     {
         if (FLost)
             return LostPlayed();
+        if (FStream == nullptr)
+            return FLastPlayed;
+        const pa_timing_info* Timing = pa_stream_get_timing_info(FStream);
+        if (Timing != nullptr && Timing->playing == 0) {
+            // The sink was not playing the stream at the last report (not yet, or it has
+            // run dry): libpulse's smoothed clock would run on from its earlier points.
+            // What has played is the report's read position less what the sink holds.
+            const std::uint64_t Read = Timing->read_index > 0 ? static_cast<std::uint64_t>(Timing->read_index) : 0;
+            const std::uint64_t Held = Timing->sink_usec * FBytesPerSecond / PA_USEC_PER_SEC;
+            FLastPlayed = std::max(FLastPlayed, Read > Held ? Read - Held : 0);
+            return FLastPlayed;
+        }
         pa_usec_t Usec = 0;
-        if (FStream == nullptr || pa_stream_get_time(FStream, &Usec) < 0)
+        if (pa_stream_get_time(FStream, &Usec) < 0)
             return FLastPlayed;
         FLastPlayed = std::max(FLastPlayed, Usec * FBytesPerSecond / PA_USEC_PER_SEC);
         return FLastPlayed;
@@ -411,14 +474,24 @@ private:
                 break;
             FUnsent.Pop();
             FSentOfFront = 0;
-            Header->reserved = static_cast<DWORD_PTR>(FOffset - FOffset % FFrameSize);
+            SetEndOffset(Header, FOffset - FOffset % FFrameSize);
+            if (IsLastBuffer(Header))
+                FDrainDue = true;
             FSent.Push(Header);
         }
-        if (FUnsent.Empty() && !FSent.Empty() && FDrain == nullptr && !FLost && !FCorked && !FDrainFailed) {
-            // Nothing more to hand over: drain, so the last bytes play even when they do
-            // not fill the server's start-up buffer, and the server says when they have.
+        if (FDrainDue && FDrain == nullptr && !FLost && !FCorked) {
+            // The writer's last buffer is handed over: drain, so the last bytes play even
+            // when they do not fill the server's start-up buffer, and the server says when
+            // they have. Once per playback, never for a writer that merely fell behind.
+            FDrainDue = false;
             FDrainUpTo = FOffset - FOffset % FFrameSize;
             FDrain = pa_stream_drain(FStream, Drained, this);
+            if (FDrain != nullptr) {
+                AudioTrace("drain begun at byte %llu", static_cast<unsigned long long>(FDrainUpTo));
+            } else {
+                AudioTrace("drain not begun: %s", ServerError());
+                FDrainFailed = true;
+            }
         }
         ScheduleCheck();
     }
@@ -444,17 +517,23 @@ private:
         FCarryLength = Length - Whole;
     }
 
+    // A header handed over to the server carries in reserved the stream offset of its end.
+    static std::uint64_t EndOffset(const WAVEHDR* Header) { return Header->reserved; }
+    static void SetEndOffset(WAVEHDR* Header, std::uint64_t End) { Header->reserved = static_cast<DWORD_PTR>(End); }
+    static bool IsLastBuffer(const WAVEHDR* Header) { return (Header->dwFlags & WHDR_LASTBUFFER) != 0; }
+
     void FinishUpTo(std::uint64_t End)
     {
-        while (!FSent.Empty() && FSent.Front()->reserved <= End)
+        while (!FSent.Empty() && EndOffset(FSent.Front()) <= End)
             FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
     }
 
-    // True when the buffer ending at End is the last one handed over and a drain covers
-    // it: only the server knows when that one has played. On pipewire-pulse the playback
+    // True when the header is the writer's last and a drain covers it (or is about to):
+    // only the server knows when that one has played. On pipewire-pulse the playback
     // clock passes the end of the stream up to a graph cycle before the sound leaves the
     // sink, and the owner's stop after its last buffer would flush what is still there.
-    bool AwaitsDrain(std::uint64_t End) const { return FDrain != nullptr && FUnsent.Empty() && End >= FDrainUpTo; }
+    // When the drain is refused, or the server is lost, the clock decides.
+    bool AwaitsDrain(const WAVEHDR* Header) const { return IsLastBuffer(Header) && !FDrainFailed && !FLost; }
 
     // How far the playback clock may run ahead of the sound, in bytes; none for the clock
     // that stands in for a lost server.
@@ -468,7 +547,7 @@ private:
             return;
         const std::uint64_t PlayedBytes = Played();
         const std::uint64_t Lead = LeadBytes();
-        while (!FSent.Empty() && FSent.Front()->reserved + Lead <= PlayedBytes && !AwaitsDrain(FSent.Front()->reserved))
+        while (!FSent.Empty() && EndOffset(FSent.Front()) + Lead <= PlayedBytes && !AwaitsDrain(FSent.Front()))
             FCompletion->Post(&Target, WOM_DONE, FSent.Pop());
         ScheduleCheck();
     }
@@ -477,9 +556,9 @@ private:
     // timer and one timing request per buffer, not a steady poll.
     void ScheduleCheck()
     {
-        if (FCorked || FSent.Empty() || FTimer == nullptr || AwaitsDrain(FSent.Front()->reserved))
+        if (FCorked || FSent.Empty() || FTimer == nullptr || AwaitsDrain(FSent.Front()))
             return;
-        const std::uint64_t End = FSent.Front()->reserved + LeadBytes();
+        const std::uint64_t End = EndOffset(FSent.Front()) + LeadBytes();
         const std::uint64_t PlayedBytes = Played();
         const pa_usec_t Delay = End > PlayedBytes ? (End - PlayedBytes) * PA_USEC_PER_SEC / FBytesPerSecond : 0;
         const pa_usec_t When = pa_rtclock_now() + std::max(Delay, MinCheckInterval);
@@ -501,7 +580,10 @@ private:
     pa_usec_t FTimerDue = 0;
     pa_operation* FDrain = nullptr;
     std::uint64_t FDrainUpTo = 0;
+    bool FDrainDue = false;    // the last buffer is handed over, its drain not begun yet
     bool FDrainFailed = false; // the drain's end was refused: the clock decides
+
+    std::string FError; // why Start failed
 
     std::uint64_t FBytesPerSecond = 1;
     std::size_t FTargetBytes = 0; // what the server keeps buffered, as it granted it
@@ -511,7 +593,7 @@ private:
 
     THeaderQueue FUnsent;         // written, bytes not all handed to the server yet
     std::size_t FSentOfFront = 0; // bytes of FUnsent's first header handed over
-    THeaderQueue FSent;           // handed over; reserved = stream offset of the end
+    THeaderQueue FSent;           // handed over; EndOffset = stream offset of the end
     std::uint64_t FOffset = 0;    // bytes handed over since the stream began
     std::uint64_t FLastPlayed = 0;
     bool FCorked = false;
@@ -521,9 +603,9 @@ private:
     TClock::time_point FLostSince{};
 };
 
-MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& StreamName)
+// The sample format the server is asked for, or false when the format is none it takes.
+bool SampleSpecOf(const WAVEFORMATEX& Format, pa_sample_spec& SampleSpec)
 {
-    pa_sample_spec SampleSpec{};
     switch (Format.wBitsPerSample) {
     case 8:
         SampleSpec.format = PA_SAMPLE_U8;
@@ -532,69 +614,117 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& Stre
         SampleSpec.format = PA_SAMPLE_S16LE;
         break;
     default:
-        return WAVERR_BADFORMAT;
+        return false;
     }
     SampleSpec.rate = Format.nSamplesPerSec;
     SampleSpec.channels = static_cast<std::uint8_t>(std::min<WORD>(Format.nChannels, 255));
-    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels > PA_CHANNELS_MAX
-        || Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8 || !pa_sample_spec_valid(&SampleSpec))
+    return Format.wFormatTag == WAVE_FORMAT_PCM && Format.nChannels <= PA_CHANNELS_MAX
+           && Format.nBlockAlign == Format.nChannels * Format.wBitsPerSample / 8 && pa_sample_spec_valid(&SampleSpec);
+}
+
+MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& StreamName)
+{
+    pa_sample_spec SampleSpec{};
+    if (!SampleSpecOf(Format, SampleSpec)) {
+        FError = "the sound server does not take this sample format";
         return WAVERR_BADFORMAT;
+    }
     FFrameSize = pa_frame_size(&SampleSpec);
     FBytesPerSecond = pa_bytes_per_second(&SampleSpec);
 
     FLoop = pa_threaded_mainloop_new();
-    if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0)
+    if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0) {
+        FError = "out of memory";
         return MMSYSERR_NOMEM;
+    }
     FApi = pa_threaded_mainloop_get_api(FLoop);
     pa_threaded_mainloop_lock(FLoop);
     FPumpSoon = FApi->defer_new(FApi, PumpNow, this);
     FApi->defer_enable(FPumpSoon, 0);
     const TClock::time_point Deadline = TClock::now() + std::chrono::microseconds(ConnectTimeout);
-    MMRESULT Result = MMSYSERR_NODRIVER;
-    FContext = NewNamedContext(FApi);
-    if (FContext != nullptr) {
-        pa_context_set_state_callback(FContext, ContextState, this);
-        if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
-            while (pa_context_get_state(FContext) != PA_CONTEXT_READY && !FLost && TClock::now() < Deadline)
-                WaitSignal(Deadline);
-        else
-            FLost = true;
-    }
-    if (FContext != nullptr && pa_context_get_state(FContext) == PA_CONTEXT_READY && !FLost) {
-        FStream = NewNamedStream(FContext, StreamName, SampleSpec);
-        if (FStream == nullptr) {
-            Result = WAVERR_BADFORMAT;
-        } else {
-            pa_stream_set_state_callback(FStream, StreamState, this);
-            pa_stream_set_write_callback(FStream, StreamWrite, this);
-            pa_buffer_attr Attr{};
-            Attr.maxlength = static_cast<std::uint32_t>(-1);
-            Attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &SampleSpec));
-            Attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &SampleSpec));
-            Attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestSize, &SampleSpec));
-            Attr.fragsize = static_cast<std::uint32_t>(-1);
-            // No automatic timing updates (libpulse would ask the server several times a
-            // second) and no latency adjustment (the server would run the sink's cycle to
-            // suit a low latency this stream does not need): the device asks for the
-            // timing itself, once per buffer, and interpolates in between.
-            const auto Flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING);
-            if (pa_stream_connect_playback(FStream, nullptr, &Attr, Flags, nullptr, nullptr) >= 0)
-                while (pa_stream_get_state(FStream) != PA_STREAM_READY && !FLost && TClock::now() < Deadline)
-                    WaitSignal(Deadline);
-            if (pa_stream_get_state(FStream) == PA_STREAM_READY && !FLost) {
-                const pa_buffer_attr* Granted = pa_stream_get_buffer_attr(FStream);
-                FTargetBytes = Granted != nullptr ? Granted->tlength : Attr.tlength;
-                FTimer = pa_context_rttime_new(FContext, PA_USEC_INVALID, TimerFired, this);
-                Result = MMSYSERR_NOERROR;
-            } else {
-                Result = WAVERR_BADFORMAT;
-            }
-        }
-    }
+    MMRESULT Result = Connect(Deadline);
+    if (Result == MMSYSERR_NOERROR)
+        Result = OpenStream(StreamName, SampleSpec, Deadline);
     pa_threaded_mainloop_unlock(FLoop);
-    if (Result != MMSYSERR_NOERROR)
+    if (Result != MMSYSERR_NOERROR) {
+        AudioTrace("device not opened: %s", FError.c_str());
         Release();
+    }
     return Result;
+}
+
+// Connects to the server, waiting at most until Deadline. With the lock held.
+MMRESULT TPulseDevice::Connect(TClock::time_point Deadline)
+{
+    FContext = NewNamedContext(FApi);
+    if (FContext == nullptr) {
+        FError = "out of memory";
+        return MMSYSERR_NOMEM;
+    }
+    pa_context_set_state_callback(FContext, ContextState, this);
+    if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        FError = ServerError();
+        return MMSYSERR_NODRIVER;
+    }
+    pa_context_state_t State = pa_context_get_state(FContext);
+    while (State != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(State) && TClock::now() < Deadline) {
+        WaitSignal(Deadline);
+        State = pa_context_get_state(FContext);
+    }
+    if (State == PA_CONTEXT_READY) {
+        AudioTrace("connected to %s (%s)", pa_context_get_server(FContext), pa_context_is_local(FContext) == 1 ? "local" : "remote");
+        return MMSYSERR_NOERROR;
+    }
+    FError = PA_CONTEXT_IS_GOOD(State) ? std::string("no sound server answered") : std::string(ServerError());
+    return MMSYSERR_NODRIVER;
+}
+
+// Creates the playback stream on the default sink, waiting at most until Deadline. With
+// the lock held.
+MMRESULT TPulseDevice::OpenStream(const std::string& StreamName, const pa_sample_spec& SampleSpec,
+                                  TClock::time_point Deadline)
+{
+    FStream = NewNamedStream(FContext, StreamName, SampleSpec);
+    if (FStream == nullptr) {
+        FError = ServerError();
+        return WAVERR_BADFORMAT;
+    }
+    pa_stream_set_state_callback(FStream, StreamState, this);
+    pa_stream_set_write_callback(FStream, StreamWrite, this);
+    pa_stream_set_underflow_callback(FStream, Underflow, this);
+    pa_buffer_attr Attr{};
+    Attr.maxlength = static_cast<std::uint32_t>(-1);
+    Attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &SampleSpec));
+    Attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &SampleSpec));
+    Attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestSize, &SampleSpec));
+    Attr.fragsize = static_cast<std::uint32_t>(-1);
+    // No automatic timing updates (libpulse would ask the server several times a
+    // second) and no latency adjustment (the server would run the sink's cycle to
+    // suit a low latency this stream does not need): the device asks for the
+    // timing itself, once per buffer, and interpolates in between.
+    const auto Flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING);
+    if (pa_stream_connect_playback(FStream, nullptr, &Attr, Flags, nullptr, nullptr) < 0) {
+        FError = ServerError();
+        return WAVERR_BADFORMAT;
+    }
+    pa_stream_state_t State = pa_stream_get_state(FStream);
+    while (State != PA_STREAM_READY && PA_STREAM_IS_GOOD(State) && TClock::now() < Deadline) {
+        WaitSignal(Deadline);
+        State = pa_stream_get_state(FStream);
+    }
+    if (State != PA_STREAM_READY || FLost) {
+        FError = State == PA_STREAM_READY || PA_STREAM_IS_GOOD(State) ? std::string("no sound server answered")
+                                                                       : std::string(ServerError());
+        return WAVERR_BADFORMAT;
+    }
+    const pa_buffer_attr* Granted = pa_stream_get_buffer_attr(FStream);
+    FTargetBytes = Granted != nullptr ? Granted->tlength : Attr.tlength;
+    if (Granted != nullptr)
+        AudioTrace("stream ready on sink %s: %u Hz, %u channels, target %u bytes, request %u, start %u",
+                   pa_stream_get_device_name(FStream), SampleSpec.rate, SampleSpec.channels, Granted->tlength,
+                   Granted->minreq, Granted->prebuf);
+    FTimer = pa_context_rttime_new(FContext, PA_USEC_INVALID, TimerFired, this);
+    return MMSYSERR_NOERROR;
 }
 
 } // namespace
@@ -617,8 +747,10 @@ MMRESULT TPulseWaveBackend::OpenNamed(const WAVEFORMATEX& Format, const std::str
 {
     auto Opened = std::make_unique<TPulseDevice>(FCompletion, Callback, Instance);
     const MMRESULT Result = Opened->Start(Format, StreamName);
-    if (Result != MMSYSERR_NOERROR)
+    if (Result != MMSYSERR_NOERROR) {
+        SetWaveOutOpenError(Opened->Error());
         return Result;
+    }
     FCompletion->Post(&Opened->Target, WOM_OPEN);
     Device = std::move(Opened);
     return MMSYSERR_NOERROR;

@@ -31,6 +31,7 @@ struct TSimWaveBackend::TState {
     TSimMode Mode = TSimMode::Immediate;
     std::uint32_t Pace = 44100;
     bool FailOpen = false;
+    DWORD QueueHint = 0;
     int FailPrepareIn = -1;
     int FailWriteIn = -1;
     bool Recording = false;
@@ -57,6 +58,7 @@ public:
         : S(std::move(State))
         , FBytesPerSecond(Format.nAvgBytesPerSec)
         , FNumber(Number)
+        , FQueueHint(S->QueueHint)
     {
         Target.Callback = Callback;
         Target.Device = this;
@@ -64,6 +66,8 @@ public:
     }
 
     TCompletionThread::TTarget Target;
+
+    DWORD QueueHint() override { return FQueueHint; }
 
     MMRESULT Prepare(WAVEHDR*) override
     {
@@ -90,7 +94,8 @@ public:
             if (S->Recording) {
                 const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Header->lpData);
                 S->Writes.push_back(TSimWaveBackend::TWrite{
-                    std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser, FNumber});
+                    std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser, FNumber,
+                    (Header->dwFlags & WHDR_LASTBUFFER) != 0});
             }
             if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty()) {
                 S->Completion.Post(&Target, WOM_DONE, Header);
@@ -214,6 +219,7 @@ private:
     std::shared_ptr<TSimWaveBackend::TState> S;
     std::uint32_t FBytesPerSecond;
     int FNumber; // which open of the backend made this device
+    DWORD FQueueHint;
     THeaderQueue FQueue;
     bool FPaused = false;
     TClock::time_point FHeadDue{};
@@ -286,6 +292,7 @@ MMRESULT TSimWaveBackend::OpenNamed(const WAVEFORMATEX& Format, const std::strin
     std::lock_guard Lock(FState->Lock);
     if (FState->FailOpen) {
         FState->FailOpen = false;
+        SetWaveOutOpenError("the simulated device was told to fail");
         return MMSYSERR_NODRIVER;
     }
     auto Opened = std::make_unique<TSimDevice>(FState, Format, Callback, Instance, ++FState->OpensEver);
@@ -340,6 +347,12 @@ bool TSimWaveBackend::WaitQueued(int Count, std::chrono::milliseconds Timeout)
 {
     std::unique_lock Lock(FState->Lock);
     return FState->Changed.wait_for(Lock, Timeout, [&] { return FState->QueuedLocked() >= Count; });
+}
+
+void TSimWaveBackend::SetQueueHint(DWORD Bytes)
+{
+    std::lock_guard Lock(FState->Lock);
+    FState->QueueHint = Bytes;
 }
 
 void TSimWaveBackend::FailNextOpen()

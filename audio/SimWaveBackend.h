@@ -38,6 +38,7 @@ public:
         std::vector<std::uint8_t> Bytes;
         DWORD_PTR User = 0; // the header's dwUser at the write
         int Device = 0;     // the device that received it: 1 for the first opened, and so on
+        bool Last = false;  // written as the playback's last buffer (WHDR_LASTBUFFER)
     };
 
     // Calls the devices of this backend received, since construction or ResetCounts().
@@ -75,6 +76,10 @@ public:
     // Blocks until the open devices hold at least Count queued buffers in total, or the
     // timeout passes; returns whether they do.
     bool WaitQueued(int Count, std::chrono::milliseconds Timeout);
+
+    // What the devices opened from now on ask a writer to keep queued (waveOutQueueHint);
+    // 0, the default, for nothing in particular.
+    void SetQueueHint(DWORD Bytes);
 
     // Failures: the next open fails; the prepare / write that comes After further calls
     // of its kind from now fails (After = 0: the very next one). One failure each.

@@ -26,6 +26,10 @@ public:
     // block on playback. May be called from any thread, also from inside the callback.
     virtual MMRESULT Write(WAVEHDR* Header) = 0;
 
+    // Bytes the writer should keep queued for gapless playback (waveOutQueueHint); fixed
+    // while the device is open.
+    virtual DWORD QueueHint() { return 0; }
+
     // Pause and restart output. They do not wait for the completion thread, so they may
     // be called while a callback of this device runs on it.
     virtual MMRESULT Pause() = 0;
@@ -67,6 +71,10 @@ public:
         return Open(Format, Callback, Instance, Device);
     }
 };
+
+// Called by a backend's Open on the opening thread: why this open fails, for
+// waveOutOpenErrorText.
+void SetWaveOutOpenError(std::string Text);
 
 // The backend that waveOutOpen uses. Chosen at first use from the environment variable
 // SONOREL_AUDIO: "pulse" (the default, TPulseWaveBackend) or "sim" (TSimWaveBackend);

@@ -3,12 +3,33 @@
 #include "audio/WaveBackend.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 bool ValidHeader(const WAVEHDR* Header, UINT HeaderSize) { return Header != nullptr && HeaderSize >= sizeof(WAVEHDR); }
 
+// Why the last open on this thread failed.
+thread_local std::string OpenError;
+
+// A reason in words for a failed open whose backend gave none.
+std::string ResultText(MMRESULT Result)
+{
+    switch (Result) {
+    case WAVERR_BADFORMAT:
+        return "the sound device does not take this sample format";
+    case MMSYSERR_NOMEM:
+        return "out of memory";
+    default:
+        return "the sound device could not be opened";
+    }
+}
+
 } // namespace
+
+void SetWaveOutOpenError(std::string Text) { OpenError = std::move(Text); }
+
+std::string waveOutOpenErrorText() { return OpenError; }
 
 MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                      DWORD_PTR Instance, DWORD Flags)
@@ -19,6 +40,7 @@ MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format
 MMRESULT waveOutOpenNamed(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                           DWORD_PTR Instance, DWORD Flags, const char* StreamName)
 {
+    OpenError.clear();
     if (Device == nullptr || Format == nullptr || Callback == 0)
         return MMSYSERR_INVALPARAM;
     if (DeviceId != WAVE_MAPPER && DeviceId != 0)
@@ -28,8 +50,12 @@ MMRESULT waveOutOpenNamed(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* F
     std::unique_ptr<TWaveDevice> Opened;
     const MMRESULT Result = ActiveWaveBackend().OpenNamed(*Format, StreamName != nullptr ? StreamName : "",
                                                           reinterpret_cast<TWaveOutProc>(Callback), Instance, Opened);
-    if (Result == MMSYSERR_NOERROR)
+    if (Result == MMSYSERR_NOERROR) {
         *Device = Opened.release();
+        OpenError.clear();
+    } else if (OpenError.empty()) {
+        OpenError = ResultText(Result);
+    }
     return Result;
 }
 
@@ -64,6 +90,8 @@ MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
         Header->dwFlags = Flags;
     return Result;
 }
+
+DWORD waveOutQueueHint(HWAVEOUT Device) { return Device == nullptr ? 0 : Device->QueueHint(); }
 
 MMRESULT waveOutPause(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INVALHANDLE : Device->Pause(); }
 

@@ -9,13 +9,16 @@
 //     thread (except for buffers that waveOutReset or waveOutClose report while they are
 //     themselves called from inside the callback);
 //   - WOM_OPEN once, WOM_DONE once for every written buffer (length 0 included), in the
-//     order of the writes, WOM_CLOSE once;
+//     order of the writes, WOM_CLOSE once (on the sound server, a playback shorter than
+//     the server's start-up amount of 10 ms plays, and is reported, only once its last
+//     buffer carries WHDR_LASTBUFFER);
 //   - no WOM_DONE while the device is paused;
 //   - waveOutReset reports every queued buffer before it returns;
 //   - no callback for the device after waveOutClose returns;
 //   - calls made from inside the callback (reset, close, a new open) do not deadlock.
 
 #include <cstdint>
+#include <string>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -38,7 +41,8 @@ struct WAVEFORMATEX {
 };
 
 // lpNext and reserved belong to the device while the header is prepared: the layer links
-// queued headers through them, so that queueing a buffer never allocates.
+// queued headers through them, so that queueing a buffer never allocates. dwUser belongs
+// to the writer.
 struct WAVEHDR {
     char* lpData;
     DWORD dwBufferLength;
@@ -67,6 +71,13 @@ inline constexpr UINT WOM_DONE = 0x3BD;
 inline constexpr DWORD WHDR_DONE = 0x01;
 inline constexpr DWORD WHDR_PREPARED = 0x02;
 inline constexpr DWORD WHDR_INQUEUE = 0x10;
+// A flag of this layer's own, set by the writer before waveOutWrite: the buffer is the
+// last of the playback, and nothing follows it. The device then plays out everything
+// written (on the sound server, a drain: the server's start-up threshold no longer holds
+// back a short sound) and reports this buffer only once the sink has played its end.
+// Buffers without it are reported by the playback clock, and the device starts no drain
+// for them: a writer that falls behind only makes the sink wait for more.
+inline constexpr DWORD WHDR_LASTBUFFER = 0x00010000u;
 
 inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
 inline constexpr MMRESULT MMSYSERR_ERROR = 1;
@@ -90,10 +101,20 @@ MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format
 // a backend without such a list ignores it.
 MMRESULT waveOutOpenNamed(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                           DWORD_PTR Instance, DWORD Flags, const char* StreamName);
+// Why the last waveOutOpen or waveOutOpenNamed on the calling thread failed, in words (the
+// sound server's own text where it gave one, "no sound server answered" when none did);
+// empty after an open that succeeded, or when the backend had nothing to say.
+std::string waveOutOpenErrorText();
 // Marks a header ready for writing. Does not block.
 MMRESULT waveOutPrepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
 // Queues the first dwBufferLength bytes at lpData. Does not wait for playback.
 MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
+// A function of this layer's own: how many bytes a writer should keep written and not yet
+// reported on the device, besides the buffer it is refilling, for the device to play
+// without a gap (the sound server is asked to keep part of them buffered ahead of the
+// sink, and the device reports a buffer a little after the sink has played it); 0 when
+// any amount will do, and for an invalid handle.
+DWORD waveOutQueueHint(HWAVEOUT Device);
 // Pauses and restarts output; a paused device finishes no buffer.
 MMRESULT waveOutPause(HWAVEOUT Device);
 MMRESULT waveOutRestart(HWAVEOUT Device);

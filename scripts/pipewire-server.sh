@@ -5,9 +5,9 @@
 # state and logs inside DIR. No D-Bus, no real-time scheduling and no device monitors, so
 # it touches no sound card and no other server.
 #
-# The graph runs at 22050 Hz, or at 11025 or 44100 Hz while a sink of that rate plays
-# (the suites' exact sinks for files at those rates): a stream at a rate the graph may not
-# take would be resampled, and the suites compare samples exactly. It holds a null sink "sonorel_sink", 22050 Hz mono
+# The graph runs at 22050 Hz, or at 11025, 44100, 48000 or 65535 Hz while a sink of that
+# rate plays (the suites' exact sinks for files at those rates): a stream at a rate the
+# graph may not take would be resampled, and the suites compare samples exactly. It holds a null sink "sonorel_sink", 22050 Hz mono
 # s16le, driven by its own timer and chosen as the default sink; record what reached it
 # from "sonorel_sink.monitor". With QUANTUM (or SONOREL_PIPEWIRE_QUANTUM) the graph cycle
 # is fixed at that many samples (desktops commonly run 1024); without it the graph picks
@@ -20,6 +20,10 @@ set -euo pipefail
 cmd=${1:?start or stop}
 dir=${2:?runtime directory}
 rate=22050
+# Warnings, and the notes that tell who was late: the graph's missed cycles ("client too
+# slow", the server's own) and streams run dry ("UNDERFLOW", a client's), which the
+# suites read from the logs to tell the server's faults from the player's.
+debug="2,pw.node:3,mod.protocol-pulse:3"
 
 # Runs a server program in the background with nothing from the caller's environment but
 # PATH; exec keeps $! the program's own process id.
@@ -29,7 +33,7 @@ launch() { # name program args...
   (exec env -i PATH="$PATH" LANG=C.UTF-8 HOME="$dir/home" \
     XDG_RUNTIME_DIR="$dir/run" PIPEWIRE_RUNTIME_DIR="$dir/run" \
     XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/run/no-bus" PIPEWIRE_DEBUG="${PIPEWIRE_DEBUG:-2}" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/run/no-bus" PIPEWIRE_DEBUG="${PIPEWIRE_DEBUG:-$debug}" \
     "$@" </dev/null >"$dir/$name.log" 2>&1) &
   echo $! >"$dir/$name.pid"
 }
@@ -67,7 +71,7 @@ context.properties = {
     core.daemon = true
     core.name = pipewire-0
     default.clock.rate = $rate
-    default.clock.allowed-rates = [ $rate 11025 44100 ]
+    default.clock.allowed-rates = [ $rate 11025 44100 48000 65535 ]
     $clock
     support.dbus = false
     mem.allow-mlock = false

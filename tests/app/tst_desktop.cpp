@@ -19,7 +19,9 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
@@ -42,8 +44,14 @@ const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 // 41 full chunks of 512 packed bytes: 83968 bytes of output, three buffers played by hand.
 const AudBuilder::TLayout ShortFile{.Chunks = AudBuilder::FullChunks(40, 512)};
 constexpr qlonglong ShortFileOutput = 41 * 2048;
+constexpr int ShortFileBuffers = 3; // of 32768 bytes
 
 TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
+
+// The window's model: its player (made at the first show) and whether the program ends
+// when the sound is done.
+TPlayer* Player() { return Mainform->Playback->Player(); }
+bool EndWhenDone() { return Mainform->Playback->EndWhenDone(); }
 
 void Settle()
 {
@@ -151,6 +159,22 @@ private Q_SLOTS:
     void busNameAndIdentity();
     // Loading, play, pause, resume, stop and the end of the file, each announced once.
     void propertiesAcrossPlayback();
+    // Length and position are told at the file's own byte rate, whatever its rate and
+    // channel count.
+    void timesAtTheFilesRate_data();
+    void timesAtTheFilesRate();
+    // With nothing to play (no file yet, a file refused) CanPlay and CanPause are false,
+    // and Play and PlayPause neither open the device nor bring a box.
+    void nothingToPlay();
+    // OpenUri answers the caller before the load: the box about a missing file opens
+    // only once the caller has its reply.
+    void openUriAnswersFirst();
+    // A name that is not UTF-8 reaches its file by its bytes, through the bus and by a
+    // drop, and the sound menu gives it back in the same bytes.
+    void nameNotUtf8_data();
+    void nameNotUtf8();
+    // A rate of 0 pauses; another rate changes nothing.
+    void rateZeroPauses();
     // A bus command does what a click on its button does, and takes over from a
     // command-line file as a click does.
     void commandsActAsButtons_data();
@@ -169,7 +193,7 @@ private Q_SLOTS:
 
 private:
     void Start(const QStringList& Arguments = {});
-    QString Fixture(const QString& Name);
+    QString Fixture(const QString& Name, const AudBuilder::TLayout& Layout = ShortFile);
 
     TOptionsFile FOptions;
     QTemporaryDir FFiles;
@@ -201,7 +225,6 @@ void TestDesktop::cleanup()
         Mainform->close();
     AfterMessageLoop();
     DestroyForms();
-    CloseWhenDone = false;
     FClient.reset();
     FAnswerer.reset();
     FOptions.Remove();
@@ -214,14 +237,14 @@ void TestDesktop::Start(const QStringList& Arguments)
         Words.append(QFile::encodeName(Argument));
     CreateForms(Words);
     Mainform->show();
-    QTRY_VERIFY(Player != nullptr);
+    QTRY_VERIFY(Player() != nullptr);
     QTRY_VERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(BusName));
 }
 
-QString TestDesktop::Fixture(const QString& Name)
+QString TestDesktop::Fixture(const QString& Name, const AudBuilder::TLayout& Layout)
 {
     const QString Path = FFiles.filePath(Name);
-    if (!WriteFile(Path, AudBytes(ShortFile)))
+    if (!WriteFile(Path, AudBytes(Layout)))
         QTest::qFail(qPrintable(QStringLiteral("cannot write ") + Path), __FILE__, __LINE__);
     return Path;
 }
@@ -236,12 +259,15 @@ void TestDesktop::busNameAndIdentity()
     for (const char* Name : {"CanQuit", "CanRaise"})
         QCOMPARE(Client.Get(RootInterface, QString::fromLatin1(Name)), QVariant(true));
     QCOMPARE(Client.Get(RootInterface, QStringLiteral("HasTrackList")), QVariant(false));
-    for (const char* Name : {"CanPlay", "CanPause", "CanControl"})
-        QCOMPARE(Client.Get(PlayerInterface, QString::fromLatin1(Name)), QVariant(true));
-    for (const char* Name : {"CanSeek", "CanGoNext", "CanGoPrevious"})
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("CanControl")), QVariant(true));
+    // Nothing to play yet.
+    for (const char* Name : {"CanPlay", "CanPause", "CanSeek", "CanGoNext", "CanGoPrevious"})
         QCOMPARE(Client.Get(PlayerInterface, QString::fromLatin1(Name)), QVariant(false));
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Rate")), QVariant(1.0));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Volume")), QVariant(1.0));
+    // The volume is the mixer's: read-only here.
+    QVERIFY(!Client.Set(QStringLiteral("Volume"), 0.5));
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Volume")), QVariant(1.0));
     const QVariantMap Metadata = Client.Get(PlayerInterface, QStringLiteral("Metadata")).toMap();
     QCOMPARE(TrackId(Metadata), QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
@@ -265,8 +291,9 @@ void TestDesktop::propertiesAcrossPlayback()
              QVariant(QUrl::fromLocalFile(Path).toString(QUrl::FullyEncoded)));
     QVERIFY(Metadata.value(QStringLiteral("xesam:url")).toString().endsWith(QStringLiteral("/bell%20and%20drum.aud")));
     QCOMPARE(Metadata.value(QStringLiteral("xesam:title")), QVariant(QStringLiteral("bell and drum.aud")));
-    QCOMPARE(Metadata.value(QStringLiteral("mpris:length")).toLongLong(), ShortFileOutput * 1000000 / 44100);
-    QCOMPARE(Mainform->Header.OutputSize, ShortFileOutput);
+    // 83968 bytes at 22050 Hz, 16-bit mono: 1.904036 s.
+    QCOMPARE(Metadata.value(QStringLiteral("mpris:length")).toLongLong(), 1904036);
+    QCOMPARE(Mainform->Playback->Header().OutputSize, ShortFileOutput);
     QVERIFY(TrackId(Metadata).startsWith(QStringLiteral("/org/")));
     QVERIFY(TrackId(Metadata) != QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Metadata")).toMap(), Metadata);
@@ -277,9 +304,8 @@ void TestDesktop::propertiesAcrossPlayback()
     QVERIFY(Sim()->CompleteNext());
     Sim()->WaitIdle();
     Settle();
-    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Position")).toLongLong(),
-             qlonglong{Mainform->TrackBar1->value()} * 1000000 / 44100);
-    QVERIFY(Client.Get(PlayerInterface, QStringLiteral("Position")).toLongLong() > 0);
+    // One buffer of 32768 bytes played: 0.743038 s.
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Position")).toLongLong(), 743038);
     Mainform->PlayBtnClick(Mainform->PlayBtn);
     QTRY_COMPARE(Client.ChangesOf(QStringLiteral("PlaybackStatus")).size(), 2);
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Paused")));
@@ -299,6 +325,153 @@ void TestDesktop::propertiesAcrossPlayback()
     QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("second.aud"))));
     QTRY_COMPARE(Client.ChangesOf(QStringLiteral("Metadata")).size(), 2);
     QVERIFY(TrackId(Client.ChangesOf(QStringLiteral("Metadata")).last().toMap()) != TrackId(Metadata));
+}
+
+void TestDesktop::timesAtTheFilesRate_data()
+{
+    QTest::addColumn<int>("Frequency");
+    QTest::addColumn<int>("Flags");          // 3: stereo
+    QTest::addColumn<qlonglong>("Length");   // of 83968 bytes of 16-bit output
+    QTest::addColumn<qlonglong>("Position"); // after one buffer of 32768 bytes
+    // Bytes a second: 22050, 44100, 88200 and 176400.
+    QTest::newRow("11025 Hz mono") << 11025 << 2 << qlonglong{3808072} << qlonglong{1486077};
+    QTest::newRow("11025 Hz stereo") << 11025 << 3 << qlonglong{1904036} << qlonglong{743038};
+    QTest::newRow("22050 Hz stereo") << 22050 << 3 << qlonglong{952018} << qlonglong{371519};
+    QTest::newRow("44100 Hz stereo") << 44100 << 3 << qlonglong{476009} << qlonglong{185759};
+}
+
+void TestDesktop::timesAtTheFilesRate()
+{
+    QFETCH(int, Frequency);
+    QFETCH(int, Flags);
+    QFETCH(qlonglong, Length);
+    QFETCH(qlonglong, Position);
+    Start();
+    AudBuilder::TLayout Layout = ShortFile;
+    Layout.Frequency = static_cast<std::uint16_t>(Frequency);
+    Layout.Flags = static_cast<std::uint8_t>(Flags);
+    QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("rate.aud"), Layout)));
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Metadata")).toMap().value(QStringLiteral("mpris:length")),
+             QVariant(Length));
+    QVERIFY(FClient->Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(Player()->Active());
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(qlonglong{0}));
+    QVERIFY(Sim()->CompleteNext());
+    Sim()->WaitIdle();
+    Settle();
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(Position));
+    // At the end the position is the length.
+    PlayOut();
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(Length));
+}
+
+void TestDesktop::nothingToPlay()
+{
+    Start();
+    TBusClient& Client = *FClient;
+    const auto CanPlayAndPause = [&Client] {
+        return QVariantList{Client.Get(PlayerInterface, QStringLiteral("CanPlay")),
+                            Client.Get(PlayerInterface, QStringLiteral("CanPause"))};
+    };
+    const auto PlayBothWays = [&Client] {
+        for (const char* Command : {"Play", "PlayPause"})
+            QVERIFY(Client.Call(PlayerInterface, QString::fromLatin1(Command)).type() == QDBusMessage::ReplyMessage);
+        Settle();
+    };
+    Sim()->ResetCounts();
+    PlayBothWays();
+    QCOMPARE(CanPlayAndPause(), (QVariantList{false, false}));
+
+    // A file accepted, then one refused: Play is disabled again.
+    QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("good.aud"))));
+    QCOMPARE(CanPlayAndPause(), (QVariantList{true, true}));
+    const QString Refused = FFiles.filePath(QStringLiteral("refused.aud"));
+    QVERIFY(WriteFile(Refused, AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})));
+    QVERIFY(!Mainform->LoadFile(Refused));
+    QCOMPARE(FAnswerer->Texts.size(), 1); // the refusal's own box
+    QVERIFY(!Mainform->PlayBtn->isEnabled());
+    QCOMPARE(CanPlayAndPause(), (QVariantList{false, false}));
+    PlayBothWays();
+    QCOMPARE(FAnswerer->Texts.size(), 1);
+    QCOMPARE(Sim()->Counts().Opens, 0);
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
+    // Each change of the two was announced.
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("CanPlay")), (QVariantList{true, false}));
+    QCOMPARE(Client.ChangesOf(QStringLiteral("CanPause")), (QVariantList{true, false}));
+}
+
+void TestDesktop::openUriAnswersFirst()
+{
+    Start();
+    const QString Missing = FFiles.filePath(QStringLiteral("missing.aud"));
+    QDBusMessage Message
+        = QDBusMessage::createMethodCall(BusName, ObjectPath, PlayerInterface, QStringLiteral("OpenUri"));
+    Message.setArguments({QUrl::fromLocalFile(Missing).toString(QUrl::FullyEncoded)});
+    const QDBusPendingCall Reply = FClient->Bus.asyncCall(Message);
+    // The box waits for the reply, but never longer than 10 s; an OpenUri that shows the
+    // box before it answers cannot answer while the box is open.
+    bool AnsweredUnderTheBox = false;
+    FAnswerer->BeforeAnswer = [&](QWidget*) {
+        QDeadlineTimer Deadline(10000);
+        while (!Reply.isFinished() && !Deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        AnsweredUnderTheBox = Reply.isFinished();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(FAnswerer->Texts.size(), 1, 20000);
+    QVERIFY(AnsweredUnderTheBox);
+    QVERIFY(!Reply.isError());
+    QCOMPARE(FAnswerer->Texts[0],
+             QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.").arg(Missing));
+}
+
+void TestDesktop::nameNotUtf8_data()
+{
+    QTest::addColumn<bool>("Dropped"); // otherwise sent as OpenUri
+    QTest::newRow("OpenUri") << false;
+    QTest::newRow("drop") << true;
+}
+
+void TestDesktop::nameNotUtf8()
+{
+    QFETCH(bool, Dropped);
+    Start();
+    // The byte 0xFF cannot stand in UTF-8.
+    const QByteArray Folder = QFile::encodeName(FFiles.path());
+    const QByteArray Path = Folder + "/n\xFFu.aud";
+    QVERIFY(WriteNativeFile(Path, AudBytes(ShortFile)));
+    const QString Url
+        = QStringLiteral("file://") + QString::fromLatin1(Folder.toPercentEncoding("/")) + QStringLiteral("/n%FFu.aud");
+    if (Dropped) {
+        QMimeData Data;
+        Data.setUrls({QUrl(Url)});
+        QDragEnterEvent Enter(QPoint(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Mainform, &Enter);
+        QVERIFY(Enter.isAccepted());
+        QDropEvent Drop(QPointF(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Mainform, &Drop);
+    } else {
+        QVERIFY(FClient->Call(PlayerInterface, QStringLiteral("OpenUri"), {Url}).type() == QDBusMessage::ReplyMessage);
+    }
+    QTRY_VERIFY(Player()->Active());
+    QVERIFY(FAnswerer->Texts.isEmpty());
+    QCOMPARE(Mainform->Playback->NativeFileName(), Path);
+    const QVariantMap Metadata = FClient->Get(PlayerInterface, QStringLiteral("Metadata")).toMap();
+    QCOMPARE(Metadata.value(QStringLiteral("xesam:url")).toString(), Url);
+}
+
+void TestDesktop::rateZeroPauses()
+{
+    Start();
+    QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("rate.aud"))));
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    QVERIFY(FClient->Set(QStringLiteral("Rate"), 2.0));
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Rate")), QVariant(1.0));
+    QVERIFY(FClient->Set(QStringLiteral("Rate"), 0.0));
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Paused")));
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Rate")), QVariant(1.0));
+    QVERIFY(Player()->Paused());
+    QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
 }
 
 void TestDesktop::commandsActAsButtons_data()
@@ -328,17 +501,17 @@ void TestDesktop::commandsActAsButtons()
     QFETCH(int, Glyph);
     // A command-line file plays and would end the program when done.
     Start({Fixture(QStringLiteral("commanded.aud"))});
-    QTRY_VERIFY(Player->Active());
-    QVERIFY(CloseWhenDone);
+    QTRY_VERIFY(Player()->Active());
+    QVERIFY(EndWhenDone());
 
     for (const QString& Command : Commands)
         QVERIFY(FClient->Call(PlayerInterface, Command).type() == QDBusMessage::ReplyMessage);
     QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(Status));
     QCOMPARE(Mainform->PlayBtnGlyph(), Glyph);
-    QCOMPARE(Player->Active(), Status != QStringLiteral("Stopped"));
-    QCOMPARE(Player->Paused(), Status == QStringLiteral("Paused"));
+    QCOMPARE(Player()->Active(), Status != QStringLiteral("Stopped"));
+    QCOMPARE(Player()->Paused(), Status == QStringLiteral("Paused"));
     QCOMPARE(Mainform->StopBtn->isEnabled(), Status != QStringLiteral("Stopped"));
-    QVERIFY(!CloseWhenDone); // taken over: the end of play leaves the window open
+    QVERIFY(!EndWhenDone()); // taken over: the end of play leaves the window open
     if (Status == QStringLiteral("Paused"))
         QVERIFY(FClient->Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
     PlayOut();
@@ -371,14 +544,21 @@ void TestDesktop::loopStatusIsRepeatForever()
                  (QVariantList{QStringLiteral("Track"), QStringLiteral("None"), QStringLiteral("Track"),
                                QStringLiteral("None")}));
 
-    // And it repeats: the end of the file starts it again.
+    // And it repeats: the next pass follows the first on the same device, and the
+    // position starts again (one buffer of 32768 bytes into it: 0.743038 s).
     Mainform->Repeat1->trigger();
     QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("loop.aud"))));
     QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(Player()->Active());
     const int Opens = Sim()->Counts().Opens;
-    PlayOut();
-    QCOMPARE(Sim()->Counts().Opens, Opens + 1);
+    for (int Index = 0; Index < ShortFileBuffers + 1; ++Index) {
+        QVERIFY(Sim()->CompleteNext());
+        Sim()->WaitIdle();
+    }
+    Settle();
+    QCOMPARE(Sim()->Counts().Opens, Opens);
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Position")), QVariant(qlonglong{743038}));
 }
 
 void TestDesktop::secondInstanceOwnName()
@@ -442,9 +622,9 @@ void TestDesktop::dropPlays()
     if (PlayingBefore) {
         QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("before.aud"))));
         Mainform->PlayBtnClick(Mainform->PlayBtn);
-        QVERIFY(Player->Active());
+        QVERIFY(Player()->Active());
     }
-    CloseWhenDone = true;
+    Mainform->Playback->SetEndWhenDone(true);
     QList<QUrl> Urls;
     for (const QString& Name : Names)
         Urls << (Name.isEmpty() ? QUrl(QStringLiteral("https://www.example.org/sound.aud"))
@@ -459,10 +639,10 @@ void TestDesktop::dropPlays()
     QVERIFY(Drop.isAccepted());
 
     QTRY_COMPARE(Mainform->LoadedFileName(), FFiles.filePath(Played));
-    QVERIFY(Player->Active());
-    QVERIFY(!Player->Paused());
+    QVERIFY(Player()->Active());
+    QVERIFY(!Player()->Paused());
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPause));
-    QVERIFY(!CloseWhenDone);
+    QVERIFY(!EndWhenDone());
     // The device plays only the new file, under its name.
     QCOMPARE(Sim()->OpenDevices(), 1);
     QCOMPARE(Sim()->LastStreamName(), Played.toStdString());
@@ -495,7 +675,7 @@ void TestDesktop::dropRefused()
     QVERIFY(!Drop.isAccepted());
     Settle();
     QVERIFY(Mainform->LoadedFileName().isEmpty());
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
 }
 
 QTEST_MAIN(TestDesktop)

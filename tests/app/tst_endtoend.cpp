@@ -1,16 +1,21 @@
 // The program as a user starts it, on the real sound server: "sonorel FILE" on the
 // offscreen platform plays the file to its end and exits by itself, and what reached
-// the sink is the decoded file, sample for sample.
+// the sink is the decoded file, frame for frame.
 //
 // The samples expected come from Sonorel's own decoder (through sonorel-decode), so this
 // suite checks the way from the file to the sink (reading, buffering, the device and the
 // server), not the decoding: a fault in the decoder would be in both and pass here. The
 // decoder itself is checked against written-out samples (tst_AdpcmDecoder,
 // tst_WestwoodDecoder) and against FFmpeg (tst_DecodeVsFfmpeg).
+#include "PcmSamples.h"
 #include "ProgramRun.h"
 #include "PulseServer.h"
+#include "SampleWalk.h"
 #include "TestFiles.h"
 
+#include <chrono>
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,9 +39,14 @@ long ResidentKiB(qint64 Pid)
 }
 
 const QString Program = QStringLiteral(SONOREL_BINARY_DIR "/app/sonorel");
+const QString UnderflowTrace = QStringLiteral(SONOREL_UNDERFLOW_TRACE);
+
 const QString Decoder = QStringLiteral(SONOREL_BINARY_DIR "/tools/sonorel-decode");
 
-// The samples the player is to play: sonorel-decode runs the decoder as the player does.
+// The samples the player is to play: sonorel-decode runs the program's decoder on its
+// own, so the rows check the way from the decoder to the sink (the decoding itself is
+// compared with FFmpeg's in tst_DecodeVsFfmpeg; FFmpeg rounds a few steps differently,
+// and a frame-by-frame walk needs the exact samples).
 QByteArray Decoded(const QString& Path)
 {
     const TProgramRun Run = RunProgram(Decoder, {Path});
@@ -47,24 +57,6 @@ bool AllSilent(const QByteArray& Bytes)
 {
     return std::all_of(
         Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
-}
-
-// Where the recording first departs from the decoded samples, for the failure message.
-QString Mismatch(const QByteArray& Recorded, const QByteArray& Expected)
-{
-    const qsizetype Head = Recorded.indexOf(Expected.left(1000));
-    if (Head < 0)
-        return QStringLiteral("the start of the decoded file is not in the recording");
-    qsizetype Offset = 0;
-    while (Head + Offset < Recorded.size() && Offset < Expected.size() && Recorded[Head + Offset] == Expected[Offset])
-        ++Offset;
-    // A gap (silence put in by an underrun) shows as the rest arriving later.
-    const qsizetype Rest = Recorded.indexOf(Expected.mid(Offset, 400), Head + Offset);
-    return QStringLiteral("the recording departs from the decoded file at sample %1 of %2; the next samples "
-                          "arrive %3 bytes later")
-        .arg(Offset / 2)
-        .arg(Expected.size() / 2)
-        .arg(Rest < 0 ? QStringLiteral("never") : QString::number(Rest - Head - Offset));
 }
 
 } // namespace
@@ -79,8 +71,15 @@ private Q_SLOTS:
     // unchanged, the program exits 0 by itself and has stored both options.
     void playsFileAndExits_data();
     void playsFileAndExits();
+    // On a sink that rewinds, as a desktop's does, and that nothing records (its latency
+    // follows what the program asks for), the program's stream never runs dry before its
+    // end, and the program exits soon after the sound has played.
+    void endsSoonAfterTheSound_data();
+    void endsSoonAfterTheSound();
     // With "Repeat" stored as 1 the program keeps playing and does not exit by itself.
     void repeatKeepsRunning();
+    // With "Repeat" stored as 1 each pass follows the last at the sink, nothing between.
+    void repeatHasNoSeam();
     // On the simulated device, which finishes every buffer at once, Repeat plays pass
     // after pass as fast as it can; the program's memory stays flat.
     void simRepeatMemoryFlat();
@@ -88,7 +87,9 @@ private Q_SLOTS:
     void missingFileStaysOpen();
 
 private:
-    void StartProgram(QProcess& Process, const QString& File, const QString& Audio = QStringLiteral("pulse"));
+    void StartProgram(QProcess& Process, const QString& File, const QString& Audio = QStringLiteral("pulse"),
+                      const QStringList& Extra = {});
+    QString Made(const QString& Name, const AudBuilder::TLayout& Layout);
     QString IniPath() const { return FConfig->path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
 
     TPulseServer FServer;
@@ -103,9 +104,16 @@ void TestEndToEnd::initTestCase()
     QVERIFY(QFile::exists(Program));
 }
 
+QString TestEndToEnd::Made(const QString& Name, const AudBuilder::TLayout& Layout)
+{
+    const QString Path = FFiles.filePath(Name);
+    return WriteFile(Path, AudBytes(Layout)) ? Path : QString();
+}
+
 void TestEndToEnd::init() { FConfig = std::make_unique<QTemporaryDir>(); }
 
-void TestEndToEnd::StartProgram(QProcess& Process, const QString& File, const QString& Audio)
+void TestEndToEnd::StartProgram(QProcess& Process, const QString& File, const QString& Audio,
+                                const QStringList& Extra)
 {
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -113,6 +121,8 @@ void TestEndToEnd::StartProgram(QProcess& Process, const QString& File, const QS
     Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FConfig->path());
     Environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FConfig->path() + QStringLiteral("/machine"));
     Environment.insert(QStringLiteral("SONOREL_AUDIO"), Audio);
+    for (const QString& Variable : Extra)
+        Environment.insert(Variable.section(QLatin1Char('='), 0, 0), Variable.section(QLatin1Char('='), 1));
     Process.setProcessEnvironment(Environment);
     Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Process.start(Program, {File});
@@ -128,17 +138,17 @@ void TestEndToEnd::playsFileAndExits_data()
     // A game file whose last chunk declares 2 bytes more than its codes give.
     QTest::newRow("game file") << QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld/cnc_dinoyes.aud") << 22050
                                << 1;
-    // 60 chunks: 2.8 seconds at 11025 Hz mono, 1.4 seconds at 22050 Hz stereo.
-    const auto Made = [this](const QString& Name, const AudBuilder::TLayout& Layout) {
-        const QString Path = FFiles.filePath(Name);
-        return WriteFile(Path, AudBytes(Layout)) ? Path : QString();
-    };
+    // 60 chunks: 2.8 seconds at 11025 Hz mono; 200 chunks: 4.6 seconds at 22050 Hz stereo,
+    // more than the ring of buffers holds at that data rate; 1125 chunks: 12 seconds at
+    // 48000 Hz stereo.
     QTest::newRow("IMA ADPCM at 11025 Hz")
         << Made(QStringLiteral("11025.aud"), {.Frequency = 11025, .Chunks = AudBuilder::FullChunks(60, 100)}) << 11025
         << 1;
-    QTest::newRow("IMA ADPCM in stereo") << Made(QStringLiteral("stereo.aud"),
-                                                 {.Flags = 3, .Chunks = AudBuilder::FullChunks(60, 100)})
-                                         << 22050 << 2;
+    QTest::newRow("IMA ADPCM in stereo, 200 chunks")
+        << Made(QStringLiteral("stereo.aud"), {.Flags = 3, .Chunks = AudBuilder::FullChunks(200, 100)}) << 22050 << 2;
+    QTest::newRow("48000 Hz stereo, 12 s")
+        << Made(QStringLiteral("48000.aud"), {.Frequency = 48000, .Flags = 3, .Chunks = AudBuilder::FullChunks(1125)})
+        << 48000 << 2;
     // Short effects, the length of a few graph cycles of a sound server: all of each must
     // be heard before the program exits.
     const struct {
@@ -165,35 +175,40 @@ void TestEndToEnd::playsFileAndExits()
     if (!QFile::exists(File))
         QSKIP("file not present on this machine");
     const QByteArray Expected = Decoded(File);
-    QVERIFY(!Expected.isEmpty());
+    QVERIFY2(!Expected.isEmpty(), "sonorel-decode did not decode the file");
     // A lost tail shows only when the sound ends audibly: a file may close on a zeroed
     // sample its codes did not give (the game file does), but not on more than a few.
     QVERIFY(!AllSilent(Expected.right(8)));
     QVERIFY2(FServer.UseExactSink(Rate, Channels), qPrintable(FServer.Error()));
 
-    TSinkRecorder Recorder;
-    QVERIFY(Recorder.Start({}, Rate, Channels));
-    QElapsedTimer Playing;
-    Playing.start();
-    QProcess Sonorel;
-    StartProgram(Sonorel, File);
-    QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
-    // It cannot end before its samples have played at their rate.
-    const qint64 TrueLength = 1000 * Expected.size() / (2 * Channels * Rate);
-    QVERIFY2(Playing.elapsed() >= TrueLength,
-             qPrintable(QStringLiteral("ended after %1 ms of a %2 ms sound").arg(Playing.elapsed()).arg(TrueLength)));
-    QCOMPARE(Sonorel.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(Sonorel.exitCode(), 0);
-    QVERIFY(Recorder.WaitForMore(Rate * Channels));
-    const QByteArray Recorded = Recorder.Stop();
-
-    // The decoded samples arrive whole and in order, with silence on both sides.
-    const qsizetype Start = Recorded.indexOf(Expected);
-    if (Start < 0)
-        QFAIL(qPrintable(Mismatch(Recorded, Expected)));
-    QCOMPARE(Start % (2 * Channels), 0); // a whole frame: the channels are not swapped
-    QVERIFY(AllSilent(Recorded.left(Start)));
-    QVERIFY(AllSilent(Recorded.mid(Start + Expected.size())));
+    // The decoded frames arrive whole and in order, with silence on both sides. A
+    // recording the server's own fault explains is made again, once.
+    TPlaybackCheck Check;
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        const TServerLog Log;
+        TSinkRecorder Recorder;
+        QVERIFY(Recorder.Start({}, Rate, Channels));
+        QElapsedTimer Playing;
+        Playing.start();
+        QProcess Sonorel;
+        StartProgram(Sonorel, File);
+        QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
+        // It cannot end before its samples have played at their rate.
+        const qint64 TrueLength = 1000 * Expected.size() / (2 * Channels * Rate);
+        QVERIFY2(Playing.elapsed() >= TrueLength,
+                 qPrintable(QStringLiteral("ended after %1 ms of a %2 ms sound").arg(Playing.elapsed()).arg(TrueLength)));
+        QCOMPARE(Sonorel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Sonorel.exitCode(), 0);
+        QVERIFY(Recorder.WaitForMore(Rate * Channels));
+        const QByteArray Recorded = Recorder.Stop();
+        Check.Judge(PcmSamples(Expected), PcmSamples(Recorded), Channels, Log, Recorder);
+        if (Check.Walk.Clean() || !Check.ServerAtFault())
+            break;
+        if (Attempt == 1)
+            QSKIP(qPrintable(QStringLiteral("the server failed twice: ") + Check.Text(Rate)));
+        qWarning("the server failed, not the player; playing again: %s", qPrintable(Check.Text(Rate)));
+    }
+    QVERIFY2(Check.Walk.Clean(), qPrintable(Check.Text(Rate)));
 
     QFile Ini(IniPath());
     QVERIFY(Ini.open(QIODevice::ReadOnly));
@@ -213,6 +228,107 @@ void TestEndToEnd::repeatKeepsRunning()
     QCOMPARE(Sonorel.state(), QProcess::Running);
     Sonorel.kill();
     QVERIFY(Sonorel.waitForFinished());
+}
+
+void TestEndToEnd::endsSoonAfterTheSound_data()
+{
+    QTest::addColumn<QString>("File");
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("Channels");
+    QTest::newRow("0.09 s") << Made(QStringLiteral("end-short.aud"), {.Chunks = AudBuilder::FullChunks(2)}) << 22050
+                            << 1;
+    QTest::newRow("22050 Hz mono, 10 s") << Made(QStringLiteral("end-22050.aud"), {.Chunks = AudBuilder::FullChunks(216)})
+                                         << 22050 << 1;
+    QTest::newRow("44100 Hz stereo, 10 s")
+        << Made(QStringLiteral("end-44100.aud"), {.Frequency = 44100, .Flags = 3, .Chunks = AudBuilder::FullChunks(862)})
+        << 44100 << 2;
+}
+
+void TestEndToEnd::endsSoonAfterTheSound()
+{
+    QFETCH(QString, File);
+    QFETCH(int, Rate);
+    QFETCH(int, Channels);
+    const QByteArray Expected = Decoded(File);
+    QVERIFY2(!Expected.isEmpty(), "sonorel-decode did not decode the file");
+    QVERIFY2(FServer.UseRewindingSink(Rate, Channels), qPrintable(FServer.Error()));
+    const auto Restore = qScopeGuard([this] { QVERIFY(FServer.UseExactSink()); });
+    const QString Trace = FFiles.filePath(QStringLiteral("underflows.txt"));
+    QFile::remove(Trace);
+
+    const TServerLog Log;
+    QProcess Sonorel;
+    StartProgram(Sonorel, File, QStringLiteral("pulse"),
+                 {QStringLiteral("LD_PRELOAD=") + UnderflowTrace, QStringLiteral("SONOREL_UNDERFLOW_TRACE=") + Trace});
+    QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
+    const auto Exited = std::chrono::steady_clock::now().time_since_epoch();
+    QCOMPARE(Sonorel.exitCode(), 0);
+
+    // "connect <ns>" when the stream was made, "underflow <ns> <index>" when it ran dry.
+    QFile Lines(Trace);
+    QVERIFY2(Lines.open(QIODevice::ReadOnly), "the program made no playback stream");
+    std::int64_t Connected = -1;
+    QStringList Gaps;
+    int AtEnd = 0;
+    for (const QByteArray& Line : Lines.readAll().split('\n')) {
+        const QList<QByteArray> Fields = Line.split(' ');
+        if (Fields.value(0) == "connect" && Connected < 0)
+            Connected = Fields.value(1).toLongLong();
+        if (Fields.value(0) == "underflow") {
+            const qint64 Index = Fields.value(2).toLongLong();
+            if (Index < Expected.size())
+                Gaps << QStringLiteral("at byte %1 (%2 s)").arg(Index).arg(double(Index) / (2 * Channels * Rate), 0, 'f', 3);
+            else
+                ++AtEnd;
+        }
+    }
+    QVERIFY(Connected > 0);
+    // PipeWire's front end does not always tell the client; its log does.
+    for (const QString& Line : Log.Underruns(Expected.size()))
+        Gaps << Line;
+    QVERIFY2(Gaps.isEmpty(), qPrintable(QStringLiteral("the stream ran dry %1 times before its end of %2 bytes: %3")
+                                            .arg(Gaps.size())
+                                            .arg(Expected.size())
+                                            .arg(Gaps.join(QStringLiteral(", ")))));
+    // From the stream's creation to the program's exit, less the sound's length: the
+    // start of the sound, its end at the sink, and the close. Generous for a loaded
+    // machine; a drain that waits for the sink's whole latency takes seconds.
+    const qint64 Length = 1000 * Expected.size() / (2 * Channels * Rate);
+    const qint64 Took = std::chrono::duration_cast<std::chrono::milliseconds>(Exited - std::chrono::nanoseconds(Connected)).count();
+    qInfo("%lld ms of sound, the program exited %lld ms after it made its stream (%d underflows at the end)",
+          static_cast<long long>(Length), static_cast<long long>(Took), AtEnd);
+    QVERIFY2(Took - Length <= 1000, qPrintable(QStringLiteral("exited %1 ms after a %2 ms sound").arg(Took - Length).arg(Length)));
+}
+
+void TestEndToEnd::repeatHasNoSeam()
+{
+    QDir().mkpath(FConfig->path() + QStringLiteral("/Tarnwick"));
+    QVERIFY(WriteFile(IniPath(), "[General]\nRepeat=1\nRewind=0\n"));
+    // 1.4 seconds, three passes of it.
+    const QString Loop = Made(QStringLiteral("loop.aud"), {.Chunks = AudBuilder::FullChunks(30, 100)});
+    const QByteArray Pass = Decoded(Loop);
+    QVERIFY2(!Pass.isEmpty(), "sonorel-decode did not decode the file");
+    const std::vector<std::int16_t> Expected = PcmSamples(Pass + Pass + Pass);
+    QVERIFY2(FServer.UseExactSink(), qPrintable(FServer.Error()));
+
+    TSinkRecorder Recorder;
+    QVERIFY(Recorder.Start());
+    QProcess Sonorel;
+    StartProgram(Sonorel, Loop);
+    // Until the third pass has arrived (or the recording shows it never will).
+    TSampleWalk Walk;
+    QDeadlineTimer Deadline(60000);
+    while (!Deadline.hasExpired() && Sonorel.state() == QProcess::Running) {
+        QTest::qWait(500);
+        Walk = WalkSamples(Expected, PcmSamples(Recorder.Recorded()));
+        if (Walk.Found && Walk.Missing == 0)
+            break;
+    }
+    Sonorel.kill();
+    QVERIFY(Sonorel.waitForFinished());
+    Recorder.Stop();
+    QVERIFY2(Walk.Found && Walk.Missing == 0, Walk.Report(22050, 6).c_str());
+    QVERIFY2(Walk.Whole() && Walk.SoundBefore == 0, Walk.Report(22050, 6).c_str());
 }
 
 void TestEndToEnd::simRepeatMemoryFlat()

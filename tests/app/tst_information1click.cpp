@@ -1,4 +1,5 @@
 #include "AudBuilder.h"
+#include "TestFiles.h"
 
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
@@ -7,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -124,7 +126,12 @@ private Q_SLOTS:
         QFETCH(QString, OutputSizeText);
         QFETCH(QString, TypeText);
         QFETCH(QString, CompressionText);
-        Mainform->Header = AudHeaderFromBytes(HeaderBytes(Frequency, DataSize, OutputSize, Flags, Compression));
+        // The window shows the header of the file it has loaded.
+        const auto Header = HeaderBytes(Frequency, DataSize, OutputSize, Flags, Compression);
+        QTemporaryDir Files;
+        const QString Path = Files.filePath(QStringLiteral("header.aud"));
+        QVERIFY(WriteFile(Path, QByteArray(reinterpret_cast<const char*>(Header.data()), AudHeaderSize)));
+        QVERIFY(Mainform->LoadFile(Path));
 
         TShown Shown;
         QTimer::singleShot(0, FileInfoForm(), [&Shown] {
@@ -155,14 +162,14 @@ private Q_SLOTS:
     // longer ends the program. The About box leaves that as it is.
     void closeWhenDone()
     {
-        CloseWhenDone = true;
+        Mainform->Playback->SetEndWhenDone(true);
         QTimer::singleShot(0, AboutBox(), [] { AboutBox()->OKBtn->click(); });
         Mainform->Info1Click(Mainform->Info1);
-        QVERIFY(CloseWhenDone);
+        QVERIFY(Mainform->Playback->EndWhenDone());
 
         QTimer::singleShot(0, FileInfoForm(), [] { FileInfoForm()->OKBtn->click(); });
         Mainform->Information1Click(Mainform->Information1);
-        QVERIFY(!CloseWhenDone);
+        QVERIFY(!Mainform->Playback->EndWhenDone());
     }
 };
 

@@ -1,6 +1,6 @@
 // The main window on the simulated sound device (SONOREL_AUDIO=sim, buffers finished by
 // hand): its parts, loading, the transport states, the end of play with its options and
-// CloseWhenDone, the stale notifications, and the stored options.
+// the end when done, the stale notifications, and the stored options.
 #include "ModalAnswerer.h"
 #include "OptionsFile.h"
 #include "TestFiles.h"
@@ -37,8 +37,14 @@ namespace {
 // ring is refilled while it plays.
 const AudBuilder::TLayout LongFile{.Chunks = AudBuilder::FullChunks(100, 100)};
 constexpr std::int32_t LongFileOutput = 100 * 2048 + 400;
+constexpr int LongFileBuffers = (LongFileOutput + OutputBufferSize - 1) / OutputBufferSize;
 
 TSimWaveBackend* Sim() { return ActiveSimWaveBackend(); }
+
+// The window's model: its player (made at the first show) and whether the program ends
+// when the sound is done.
+TPlayer* Player() { return Mainform->Playback->Player(); }
+bool EndWhenDone() { return Mainform->Playback->EndWhenDone(); }
 
 // Applies the notifications the player has posted to the window's thread.
 void Settle()
@@ -53,6 +59,16 @@ void CompleteAll()
     while (Sim()->CompleteNext())
         Sim()->WaitIdle();
     Sim()->WaitIdle();
+}
+
+// Finishes Count queued buffers, one at a time, and applies what the player reported.
+void CompleteBuffers(int Count)
+{
+    for (int Index = 0; Index < Count; ++Index) {
+        QVERIFY(Sim()->CompleteNext());
+        Sim()->WaitIdle();
+    }
+    Settle();
 }
 
 // Plays the sound to its end and applies what the player reported.
@@ -110,7 +126,7 @@ private Q_SLOTS:
     // A read error during playback is shown, and the sound neither repeats nor closes
     // the program.
     void readErrorDuringPlayback();
-    // Which actions during a command-line play take over from CloseWhenDone.
+    // Which actions during a command-line play take over from the end when done.
     void closeWhenDone_data();
     void closeWhenDone();
     // A notification raised before a Stop, Play or load is dropped when it arrives
@@ -192,7 +208,6 @@ void TestMainform::cleanup()
         Mainform->close();
     AfterMessageLoop();
     DestroyForms();
-    CloseWhenDone = false;
     QCOMPARE(Sim()->OpenDevices(), 0);
     FAnswerer.reset();
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -212,7 +227,7 @@ void TestMainform::StartWithWords(const QByteArrayList& Words)
 {
     CreateForms(Words);
     Mainform->show();
-    QTRY_VERIFY(Player != nullptr);
+    QTRY_VERIFY(Player() != nullptr);
 }
 
 void TestMainform::Restart(const QStringList& Arguments)
@@ -236,7 +251,7 @@ void TestMainform::LoadAndPlay(const QString& Path)
     QVERIFY(Mainform->LoadFile(Path));
     QVERIFY(Mainform->PlayBtn->isEnabled());
     Mainform->PlayBtnClick(Mainform->PlayBtn);
-    QVERIFY(Player->Active());
+    QVERIFY(Player()->Active());
 }
 
 // A key pressed in the active main window, as the user presses it.
@@ -362,9 +377,9 @@ void TestMainform::stateAfterStart()
     for (const QToolButton* Seek : {Form.Pos1Btn, Form.BackBtn, Form.ForwardBtn, Form.EndBtn})
         QVERIFY(!Seek->isEnabled());
     QVERIFY(!Form.Information1->isEnabled());
-    QVERIFY(!Form.AudFile.IsOpen());
-    QVERIFY(!Player->Active());
-    QVERIFY(!CloseWhenDone);
+    QVERIFY(!Form.Playback->File().IsOpen());
+    QVERIFY(!Player()->Active());
+    QVERIFY(!EndWhenDone());
     QVERIFY(FAnswerer->Texts.isEmpty());
 }
 
@@ -390,7 +405,7 @@ void TestMainform::loadOutcomes_data()
         << AudBytes({.OutputSize = 0xFFFFFFFFu, .Chunks = AudBuilder::FullChunks(1)}) << true << Silent
         << QStringLiteral("00:00,00");
     QTest::newRow("refused header") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
-                                    << false << QStringLiteral("Unknown AUD format!") << QString();
+                                    << false << QStringLiteral("Unknown AUD format!\n%1") << QString();
     QTest::newRow("11 bytes") << AudBytes({}).left(11) << false << TooShort << QString();
     QTest::newRow("empty file") << QByteArray("") << false << TooShort << QString();
     QTest::newRow("missing file") << QByteArray() << false
@@ -429,8 +444,8 @@ void TestMainform::loadOutcomes()
     QVERIFY(Form.Information1->isEnabled()); // never disabled again
     if (Accepted) {
         const std::int32_t OutputSize = qFromLittleEndian<std::int32_t>(Bytes.constData() + 6);
-        QCOMPARE(Form.Header.OutputSize, OutputSize);
-        QCOMPARE(Form.Header.Flags, std::uint8_t(Bytes[10]));
+        QCOMPARE(Form.Playback->Header().OutputSize, OutputSize);
+        QCOMPARE(Form.Playback->Header().Flags, std::uint8_t(Bytes[10]));
         QCOMPARE(Form.TrackBar1->value(), 0);
         QCOMPARE(Form.TrackBar1->maximum(), std::max(0, OutputSize));
         QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:00,00"));
@@ -440,7 +455,7 @@ void TestMainform::loadOutcomes()
         // Still showing the first file, whose header the information dialog shows too.
         QCOMPARE(Form.Panels[1]->text(), FirstLength);
         QCOMPARE(Form.Panels[2]->text(), QStringLiteral("first.aud"));
-        QCOMPARE(Form.Header.Frequency, std::uint16_t(11025));
+        QCOMPARE(Form.Playback->Header().Frequency, std::uint16_t(11025));
     }
     // Loading the same file again succeeds like the first time.
     if (Accepted) {
@@ -477,12 +492,12 @@ void TestMainform::loadDuringPlayback()
     Sim()->WaitIdle();
     if (Paused) {
         Mainform->PlayBtnClick(Mainform->PlayBtn);
-        QVERIFY(Player->Paused());
+        QVERIFY(Player()->Paused());
     }
     Mainform->LoadFile(Fixture(QStringLiteral("other.aud"), {.Chunks = AudBuilder::FullChunks(20)}));
     Settle(); // the progress of the old sound is not shown any more
-    QVERIFY(!Player->Active());
-    QVERIFY(!Player->Paused());
+    QVERIFY(!Player()->Active());
+    QVERIFY(!Player()->Paused());
     QCOMPARE(Sim()->OpenDevices(), 0);
     QVERIFY(Mainform->PlayBtn->isEnabled());
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
@@ -517,12 +532,12 @@ void TestMainform::openDialog()
         if (Dialog->isVisible())
             Dialog->reject();
     };
-    CloseWhenDone = true;
+    Mainform->Playback->SetEndWhenDone(true);
     Mainform->EjectBtn->click();
     QCOMPARE(Title, QStringLiteral("Open AUD file..."));
     QCOMPARE(Filters, (QStringList{QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")}));
     QVERIFY(ExistingOnly);
-    QVERIFY(!CloseWhenDone);
+    QVERIFY(!EndWhenDone());
     QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("chosen.aud"));
     QVERIFY(Mainform->PlayBtn->isEnabled());
 
@@ -532,9 +547,9 @@ void TestMainform::openDialog()
             Offered << Dialog->selectedFiles().value(0);
         Modal->close();
     };
-    CloseWhenDone = true;
+    Mainform->Playback->SetEndWhenDone(true);
     Mainform->Openfile1->trigger();
-    QVERIFY(!CloseWhenDone);
+    QVERIFY(!EndWhenDone());
     QCOMPARE(Offered.size(), 2);
     QCOMPARE(Offered[1], Path);
     QVERIFY(Mainform->PlayBtn->isEnabled());
@@ -548,7 +563,7 @@ void TestMainform::playPauseResumeStop()
     Form.LoadFile(Fixture(QStringLiteral("long.aud"), LongFile));
 
     Form.PlayBtn->click(); // play
-    QVERIFY(Player->Active());
+    QVERIFY(Player()->Active());
     QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
     QVERIFY(Form.StopBtn->isEnabled());
     QVERIFY(Sim()->CompleteNext());
@@ -558,12 +573,12 @@ void TestMainform::playPauseResumeStop()
     QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:00,74")); // 32768 bytes at 44100 a second
 
     Form.PlayBtn->click(); // pause: the progress holds
-    QVERIFY(Player->Paused());
+    QVERIFY(Player()->Paused());
     QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
     QVERIFY(!Sim()->CompleteNext());
 
     Form.PlayBtn->click(); // resume where it stopped
-    QVERIFY(!Player->Paused());
+    QVERIFY(!Player()->Paused());
     QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
     QVERIFY(Sim()->CompleteNext());
     Sim()->WaitIdle();
@@ -571,7 +586,7 @@ void TestMainform::playPauseResumeStop()
     QCOMPARE(Form.TrackBar1->value(), 65536);
 
     Form.StopBtn->click(); // back to Loaded; the time shown stays
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QCOMPARE(Form.TrackBar1->value(), 0);
     QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
     QVERIFY(Form.PlayBtn->isEnabled());
@@ -581,10 +596,10 @@ void TestMainform::playPauseResumeStop()
     Form.PlayBtn->click(); // from the beginning again, then stop while paused
     QCOMPARE(Sim()->Writes().back().Bytes.size(), std::size_t(32768));
     Form.PlayBtn->click();
-    QVERIFY(Player->Paused());
+    QVERIFY(Player()->Paused());
     Form.StopBtn->click();
-    QVERIFY(!Player->Active());
-    QVERIFY(!Player->Paused());
+    QVERIFY(!Player()->Active());
+    QVERIFY(!Player()->Paused());
     QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
     QVERIFY(!Form.StopBtn->isEnabled());
 }
@@ -595,17 +610,19 @@ void TestMainform::playDeviceFails()
     Mainform->LoadFile(Fixture(QStringLiteral("long.aud"), LongFile));
     Sim()->FailNextOpen();
     Mainform->PlayBtn->click();
-    QCOMPARE(FAnswerer->Texts, QStringList{QStringLiteral("Error opening output wave device!")});
+    // The device's reason goes beneath.
+    QCOMPARE(FAnswerer->Texts,
+             QStringList{QStringLiteral("Error opening output wave device!\nthe simulated device was told to fail")});
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
     QCOMPARE(FAnswerer->ButtonCounts, QList<int>{1});
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QVERIFY(Mainform->PlayBtn->isEnabled());
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
     QVERIFY(!Mainform->StopBtn->isEnabled());
     QCOMPARE(Mainform->TrackBar1->value(), 0);
 
     Mainform->PlayBtn->click(); // the device is back
-    QVERIFY(Player->Active());
+    QVERIFY(Player()->Active());
 }
 
 void TestMainform::endOfPlay_data()
@@ -620,7 +637,8 @@ void TestMainform::endOfPlay_data()
         << false << false << false << false << false << int(LongFileOutput);
     QTest::newRow("rewind: progress back to 0") << false << true << false << false << false << 0;
     QTest::newRow("repeat: starts again") << true << false << false << false << true << int(LongFileOutput);
-    QTest::newRow("repeat and rewind") << true << true << false << false << true << 0;
+    QTest::newRow("repeat and rewind: not done, not rewound")
+        << true << true << false << false << true << int(LongFileOutput);
     QTest::newRow("command-line file ends the program")
         << false << false << true << true << false << int(LongFileOutput);
     QTest::newRow("command-line file with rewind ends the program before rewinding")
@@ -670,7 +688,7 @@ void TestMainform::playsAtTheFilesRate()
     QCOMPARE(int(Format.wBitsPerSample), 16);
 
     PlayOut();
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QCOMPARE(Form.TrackBar1->value(), 40960);
     QCOMPARE(Form.Panels[0]->text(), Length);
 }
@@ -685,25 +703,33 @@ void TestMainform::endOfPlay()
     QFETCH(int, TrackBar);
     QVERIFY(FOptions.Write(QByteArrayLiteral("[General]\nRepeat=") + (Repeat ? "1" : "0")
                            + "\nRewind=" + (Rewind ? "1" : "0") + "\n"));
+    Sim()->ResetCounts();
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     Start(CommandLine ? QStringList{Path} : QStringList());
     if (!CommandLine)
         LoadAndPlay(Path);
-    QVERIFY(Player->Active());
-    QCOMPARE(CloseWhenDone, CommandLine);
+    QVERIFY(Player()->Active());
+    QCOMPARE(EndWhenDone(), CommandLine);
     QFile::remove(FOptions.Path());
 
-    PlayOut();
+    // With Repeat, one pass: the next follows on the same device.
+    if (Repeat)
+        CompleteBuffers(LongFileBuffers);
+    else
+        PlayOut();
     TMainform& Form = *Mainform;
     QCOMPARE(!Form.isVisible(), Closed);
-    QCOMPARE(Player->Active(), Repeated);
+    QCOMPARE(Player()->Active(), Repeated);
     QCOMPARE(Form.TrackBar1->value(), TrackBar);
     QCOMPARE(Form.Panels[0]->text(), QStringLiteral("00:04,65")); // all 205200 bytes
     QCOMPARE(Form.PlayBtnGlyph(), int(Repeated ? glPause : glPlay));
     QVERIFY(Form.PlayBtn->isEnabled());
     QVERIFY(Form.StopBtn->isEnabled());
-    if (Repeat)
-        QVERIFY(!CloseWhenDone);
+    if (Repeat) {
+        QVERIFY(!EndWhenDone() || CommandLine);
+        QCOMPARE(Sim()->OpenDevices(), 1);
+        QCOMPARE(Sim()->Counts().Closes, 0);
+    }
     // Closing stores both options.
     QCOMPARE(FOptions.Read().contains("Repeat=") && FOptions.Read().contains("Rewind="), Closed);
     QVERIFY(FAnswerer->Texts.isEmpty());
@@ -712,18 +738,24 @@ void TestMainform::endOfPlay()
         // Every pass starts from the first chunk: the first buffer of the second pass
         // holds what the first buffer of the first held.
         const auto Writes = Sim()->Writes();
-        QVERIFY(Writes.size() > 8);
-        QCOMPARE(Writes[Writes.size() - 4].Bytes, Writes[0].Bytes);
-        // Unticking Repeat during the pass makes it the last one.
+        QCOMPARE(Writes.size(), std::size_t(LongFileBuffers + OutputBufferCount));
+        QCOMPARE(Writes[LongFileBuffers].Bytes, Writes[0].Bytes);
+        // The position starts from 0 with the next pass.
+        CompleteBuffers(1);
+        QCOMPARE(Form.TrackBar1->value(), OutputBufferSize);
+        QVERIFY(!EndWhenDone()); // a sound that repeated never ends the program
+        // Unticking Repeat during the pass makes it the last one: it plays to its end.
         Form.Repeat1->trigger();
         PlayOut();
-        QVERIFY(!Player->Active());
+        QVERIFY(!Player()->Active());
+        QCOMPARE(Form.TrackBar1->value(), Rewind ? 0 : int(LongFileOutput));
+        QCOMPARE(Sim()->Counts().Opens, 1);
         QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
-        QVERIFY(Form.isVisible()); // CloseWhenDone stays cleared once Repeat cleared it
+        QVERIFY(Form.isVisible()); // EndWhenDone stays cleared once Repeat cleared it
     } else if (!Closed) {
         // From Ended, Play starts from the beginning and Stop takes everything back.
         Form.PlayBtn->click();
-        QVERIFY(Player->Active());
+        QVERIFY(Player()->Active());
         Form.StopBtn->click();
         QCOMPARE(Form.TrackBar1->value(), 0);
         QVERIFY(!Form.StopBtn->isEnabled());
@@ -733,12 +765,15 @@ void TestMainform::endOfPlay()
 void TestMainform::repeatDeviceFails()
 {
     Start();
-    Mainform->Repeat1->setChecked(true);
     LoadAndPlay(Fixture(QStringLiteral("long.aud"), LongFile));
+    // Repeat ticked once the pass's last buffer has gone to the device: the window
+    // starts the sound again when it ends, and that open fails.
+    CompleteBuffers(LongFileBuffers - OutputBufferCount);
+    Mainform->Repeat1->setChecked(true);
     Sim()->FailNextOpen();
     PlayOut();
     QVERIFY(FAnswerer->Texts.isEmpty());
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
     QVERIFY(Mainform->StopBtn->isEnabled());
 }
@@ -768,12 +803,12 @@ void TestMainform::silentPassNotRepeated()
     Start(CommandLine ? QStringList{Path} : QStringList());
     if (!CommandLine)
         LoadAndPlay(Path);
-    QVERIFY(Player->Active());
+    QVERIFY(Player()->Active());
 
     PlayOut();
     Settle();
     QCOMPARE(Sim()->Counts().Opens, 1);
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QVERIFY(Mainform->Repeat1->isChecked());
     QCOMPARE(!Mainform->isVisible(), CommandLine);
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
@@ -788,14 +823,14 @@ void TestMainform::readErrorDuringPlayback()
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     QVERIFY(FOptions.Write("[General]\nRepeat=1\n"));
     Start({Path});
-    QVERIFY(Player->Active());
+    QVERIFY(Player()->Active());
     // The file goes away under the player: the next refill cannot read.
-    Mainform->AudFile.Close();
+    Mainform->Playback->File().Close();
     PlayOut();
     QCOMPARE(FAnswerer->Texts.size(), 1);
     QVERIFY(!FAnswerer->Texts[0].isEmpty());
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
-    QVERIFY(!Player->Active()); // not repeated
+    QVERIFY(!Player()->Active()); // not repeated
     QVERIFY(Mainform->isVisible());
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPlay));
 }
@@ -832,7 +867,7 @@ void TestMainform::closeWhenDone()
     QFETCH(int, Action);
     QFETCH(bool, StillSet);
     Start({Fixture(QStringLiteral("long.aud"), LongFile)});
-    QVERIFY(CloseWhenDone);
+    QVERIFY(EndWhenDone());
     TMainform& Form = *Mainform;
     switch (Action) {
     case toAboutBox:
@@ -862,16 +897,16 @@ void TestMainform::closeWhenDone()
         break;
     case toSpaceKey:
         PressKey(Qt::Key_Space);
-        QVERIFY(Player->Paused());
+        QVERIFY(Player()->Paused());
         PressKey(Qt::Key_Space);
-        QVERIFY(!Player->Paused());
+        QVERIFY(!Player()->Paused());
         break;
     case toSKey:
         PressKey(Qt::Key_S);
-        QVERIFY(!Player->Active());
+        QVERIFY(!Player()->Active());
         break;
     }
-    QCOMPARE(CloseWhenDone, StillSet);
+    QCOMPARE(EndWhenDone(), StillSet);
     PlayOut();
     QCOMPARE(Form.isVisible(), !StillSet);
 }
@@ -898,12 +933,21 @@ void TestMainform::staleNotificationsDropped()
     QFETCH(int, Action);
     QFETCH(bool, Repeat);
     QFETCH(int, Opens);
-    QVERIFY(FOptions.Write(Repeat ? "[General]\nRepeat=1\n" : "[General]\nRepeat=0\n"));
+    QVERIFY(FOptions.Write("[General]\nRepeat=0\n"));
     const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
     Start({Path});
-    QVERIFY(Player->Active());
+    QVERIFY(Player()->Active());
+    if (Repeat) {
+        // Ticked once the last buffer has gone to the device: the sound still ends, and
+        // its finished notification would start it again.
+        for (int Index = 0; Index < LongFileBuffers - OutputBufferCount; ++Index) {
+            QVERIFY(Sim()->CompleteNext());
+            Sim()->WaitIdle();
+        }
+        Mainform->Repeat1->setChecked(true);
+    }
     CompleteAll(); // the sound has ended; its notifications wait for the window
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     Sim()->ResetCounts();
 
     switch (Action) {
@@ -920,7 +964,7 @@ void TestMainform::staleNotificationsDropped()
     Settle();
     QVERIFY(Mainform->isVisible());
     QCOMPARE(Sim()->Counts().Opens, Opens);
-    QCOMPARE(Player->Active(), Opens == 1);
+    QCOMPARE(Player()->Active(), Opens == 1);
     QCOMPARE(Mainform->PlayBtnGlyph(), int(Opens == 1 ? glPause : glPlay));
     QCOMPARE(Mainform->TrackBar1->value(), 0);
 }
@@ -950,8 +994,8 @@ void TestMainform::commandLineFile()
     StartWithWords(Words);
     QVERIFY(FAnswerer->Texts.isEmpty());
     QCOMPARE(Mainform->Panels[2]->text(), Shown);
-    QVERIFY(Player->Active());
-    QVERIFY(CloseWhenDone);
+    QVERIFY(Player()->Active());
+    QVERIFY(EndWhenDone());
     QCOMPARE(Mainform->PlayBtnGlyph(), int(glPause));
     QVERIFY(Mainform->StopBtn->isEnabled());
     // It plays to its end and the program closes.
@@ -970,7 +1014,7 @@ void TestMainform::commandLineFileNotPlayed_data()
     QTest::newRow("too short") << QByteArray("AUD")
                                << QStringLiteral("The file \"%1\" is too short to be an AUD file.");
     QTest::newRow("refused") << AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})
-                             << QStringLiteral("Unknown AUD format!");
+                             << QStringLiteral("Unknown AUD format!\n%1");
 }
 
 void TestMainform::commandLineFileNotPlayed()
@@ -987,7 +1031,7 @@ void TestMainform::commandLineFileNotPlayed()
     Start({Path});
     QCOMPARE(FAnswerer->Texts, QStringList{Message.contains(u'%') ? Message.arg(Path) : Message});
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QVERIFY(!Mainform->PlayBtn->isEnabled());
     Settle();
     QVERIFY(Mainform->isVisible());
@@ -1036,7 +1080,7 @@ void TestMainform::boxOutlivesEndOfPlay()
 {
     QFETCH(int, Box);
     Start({Fixture(QStringLiteral("long.aud"), LongFile)});
-    QVERIFY(CloseWhenDone);
+    QVERIFY(EndWhenDone());
     bool BoxSeen = false;
     bool BoxStayed = false;
     bool WindowStayed = false;
@@ -1120,33 +1164,33 @@ void TestMainform::playAndStopKeys()
     // No file: both buttons are disabled and so are their keys.
     PressKey(Qt::Key_Space);
     PressKey(Qt::Key_S);
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QVERIFY(FAnswerer->Texts.isEmpty());
 
     QVERIFY(Form.LoadFile(Fixture(QStringLiteral("long.aud"), LongFile)));
     PressKey(Qt::Key_Space);
-    QVERIFY(Player->Active());
-    QVERIFY(!Player->Paused());
+    QVERIFY(Player()->Active());
+    QVERIFY(!Player()->Paused());
     QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
     QVERIFY(Form.StopBtn->isEnabled());
     PressKey(Qt::Key_Space);
-    QVERIFY(Player->Paused());
+    QVERIFY(Player()->Paused());
     QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
     PressKey(Qt::Key_Space);
-    QVERIFY(!Player->Paused());
+    QVERIFY(!Player()->Paused());
     QVERIFY(Sim()->CompleteNext());
     Sim()->WaitIdle();
     Settle();
     QVERIFY(Form.TrackBar1->value() > 0);
     PressKey(Qt::Key_S);
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     QVERIFY(!Form.StopBtn->isEnabled());
     QCOMPARE(Form.TrackBar1->value(), 0);
     // A second S, with Stop disabled, changes nothing; Space plays again.
     PressKey(Qt::Key_S);
-    QVERIFY(!Player->Active());
+    QVERIFY(!Player()->Active());
     PressKey(Qt::Key_Space);
-    QVERIFY(Player->Active());
+    QVERIFY(Player()->Active());
     // The plain keys do not repeat when held: a held Space does not flicker.
     QVERIFY(!Form.PlayKey->autoRepeat());
 }
@@ -1290,14 +1334,14 @@ void TestMainform::closeBeforeFormShow()
     QVERIFY(FOptions.Write("[General]\nRepeat=1\nRewind=1\n"));
     CreateForms({QFile::encodeName(Fixture(QStringLiteral("long.aud"), LongFile))});
     Mainform->close();
-    QVERIFY(Player == nullptr);
+    QVERIFY(Player() == nullptr);
     AfterMessageLoop();
     QCOMPARE(FOptions.Read(), QByteArray("[General]\nRepeat=1\nRewind=1\n"));
     // A show that comes after the close starts nothing.
     Mainform->show();
     Settle();
-    QVERIFY(Player == nullptr);
-    QVERIFY(!CloseWhenDone);
+    QVERIFY(Player() == nullptr);
+    QVERIFY(!EndWhenDone());
 }
 
 QTEST_MAIN(TestMainform)

@@ -35,8 +35,9 @@ public:
                            reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
     }
 
-    // Prepares header Index with Length bytes of the given value, and writes it.
-    MMRESULT Write(int Index, DWORD Length, char Value = 0)
+    // Prepares header Index with Length bytes of the given value, and writes it; Last
+    // marks it as the playback's last buffer.
+    MMRESULT Write(int Index, DWORD Length, char Value = 0, bool Last = false)
     {
         Data[Index].assign(Length, Value);
         WAVEHDR& Header = Headers[Index];
@@ -44,6 +45,8 @@ public:
         Header.lpData = Data[Index].data();
         Header.dwBufferLength = Length;
         waveOutPrepareHeader(Device, &Header, sizeof(WAVEHDR));
+        if (Last)
+            Header.dwFlags |= WHDR_LASTBUFFER;
         return waveOutWrite(Device, &Header, sizeof(WAVEHDR));
     }
 

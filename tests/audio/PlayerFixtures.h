@@ -15,7 +15,7 @@
 #include <vector>
 
 // A fill procedure that follows a script, one step per call, from the start again when it
-// runs out: "M" frMore with the whole buffer, "E<n>" frEnd with n bytes, "E+" frEnd with
+// runs out: "M" frMore with the whole buffer, "M<n>" frMore with n bytes, "E<n>" frEnd with n bytes, "E+" frEnd with
 // more bytes than the buffer holds, "E-" frEnd with a negative length, "N" frNone,
 // "X<n>" the unknown result 7 with n bytes, "T" throws. Every call fills the whole buffer
 // with the byte (call number + 1), so each write shows which fill it came from.
@@ -41,6 +41,13 @@ public:
         return State().Restarts;
     }
 
+    // "2048 2048": the length every call so far was offered.
+    static std::string Offered()
+    {
+        std::lock_guard Guard(Lock());
+        return State().Offered;
+    }
+
     static int Calls()
     {
         std::lock_guard Guard(Lock());
@@ -55,6 +62,7 @@ public:
             std::lock_guard Guard(Lock());
             TState& Current = State();
             Current.Restarts += Restart ? 'T' : 'F';
+            Current.Offered += (Current.Offered.empty() ? "" : " ") + std::to_string(Len);
             Mark = static_cast<std::uint8_t>(Current.Restarts.size());
             Step = Current.Steps.empty() ? std::string("M") : Current.Steps[Current.Next];
             Current.Next = Current.Steps.empty() ? 0 : (Current.Next + 1) % Current.Steps.size();
@@ -63,6 +71,8 @@ public:
         const std::string Arg = Step.substr(1);
         switch (Step[0]) {
         case 'M':
+            if (!Arg.empty())
+                Len = std::stoi(Arg);
             return frMore;
         case 'N':
             return frNone;
@@ -82,6 +92,7 @@ private:
         std::vector<std::string> Steps;
         std::size_t Next = 0;
         std::string Restarts;
+        std::string Offered;
     };
     static std::mutex& Lock()
     {

@@ -214,7 +214,49 @@ private Q_SLOTS:
             const std::uint8_t Mark = script.isEmpty() ? 0 : static_cast<std::uint8_t>(Index + 1);
             for (std::uint8_t Byte : Written[Index].Bytes)
                 QCOMPARE(Byte, Mark);
+            // The device is told which buffer ends the playback, and only that one.
+            QCOMPARE(Written[Index].Last, Index + 1 == Written.size());
         }
+        VerifyClosed();
+    }
+
+    // A device that asks for more sound queued than the ring holds gets larger buffers,
+    // each filled by several calls that are offered the size set, as ever.
+    void growsBuffersForTheDevice_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QByteArray>("writes");
+        QTest::addColumn<QByteArray>("offered");
+        QTest::newRow("two calls a buffer") << QByteArray("M M M M E100") << 2 << 4096
+                                            << QByteArray("4096 4096 8192 8292 8292!")
+                                            << QByteArray("4096 4096 100") << QByteArray("2048 2048 2048 2048 2048");
+        QTest::newRow("frEnd in the middle of a buffer ends it")
+            << QByteArray("M E100") << 2 << 4096 << QByteArray("0 2148 2148!") << QByteArray("2148")
+            << QByteArray("2048 2048");
+        QTest::newRow("a wish the ring holds already changes nothing")
+            << QByteArray("M E100") << 4 << 6000 << QByteArray("0 2048 2148 2148!") << QByteArray("2048 100")
+            << QByteArray("2048 2048");
+    }
+
+    void growsBuffersForTheDevice()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, count);
+        QFETCH(int, hint);
+        QFETCH(QByteArray, notes);
+        QFETCH(QByteArray, writes);
+        QFETCH(QByteArray, offered);
+        Sim->SetQueueHint(static_cast<DWORD>(hint));
+        Configure(script.toStdString(), count, 2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Notes.WaitFinished(1));
+        Sim->WaitIdle();
+        QCOMPARE(Q(Notes.Text()), notes);
+        QCOMPARE(Q(Lengths(Sim->Writes())), writes);
+        QCOMPARE(Q(TScript::Offered()), offered);
         VerifyClosed();
     }
 
@@ -246,6 +288,75 @@ private Q_SLOTS:
                             "2048 2148 0"));
         Player->Stop();
         QCOMPARE(Notes.Finished(), 0);
+        VerifyClosed();
+    }
+
+    // Repeat switched while endless passes play: off ends the playback after the pass
+    // being filled, on keeps passes coming, unless the last buffer has gone to the device.
+    // Passes of "M M M E100" in a ring of 2: a pass's frEnd is filled when its second
+    // buffer finishes, and from then on the next pass is the one being filled.
+    void setEndlessDuringPlayback_data()
+    {
+        QTest::addColumn<int>("loops");
+        QTest::addColumn<int>("completeFirst");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<QByteArray>("restarts");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::newRow("off in the first pass: it is the last")
+            << 0 << 1 << false << QByteArray("TFFF") << QByteArray("2048 4096 4096 6144 6244 6244!");
+        QTest::newRow("off once the second pass is being filled: that one is the last")
+            << 0 << 2 << false << QByteArray("TFFFTFFF")
+            << QByteArray("2048 4096 4096 6144 6244 2048 4096 4096 6144 6244 6244!");
+        QTest::newRow("on during a single pass: passes go on")
+            << 1 << 1 << true << QByteArray("TFFFTFFFTFFFT")
+            << QByteArray("2048 4096 4096 6144 6244 2048 4096 4096 6144 6244 2048 4096 4096 6144");
+        QTest::newRow("on after the last buffer was handed over: the playback ends")
+            << 1 << 2 << true << QByteArray("TFFF") << QByteArray("2048 4096 4096 6144 6244 6244!");
+    }
+
+    void setEndlessDuringPlayback()
+    {
+        QFETCH(int, loops);
+        QFETCH(int, completeFirst);
+        QFETCH(bool, endless);
+        QFETCH(QByteArray, restarts);
+        QFETCH(QByteArray, notes);
+        Sim->SetManual();
+        Configure("M M M E100", 2, 2048);
+        QVERIFY(Player->Play(loops));
+        for (int Index = 0; Index < completeFirst; ++Index) {
+            QVERIFY(Sim->CompleteNext());
+            Sim->WaitIdle();
+        }
+        Player->SetEndless(endless);
+        for (int Index = 0; Index < 10 && Sim->CompleteNext(); ++Index)
+            Sim->WaitIdle();
+        Sim->WaitIdle();
+        QCOMPARE(Q(TScript::Restarts()), restarts);
+        QCOMPARE(Q(Notes.Text()), notes);
+        QCOMPARE(Player->Active(), !notes.endsWith('!'));
+        Player->Stop();
+        VerifyClosed();
+    }
+
+    // A pass that gives no sound ends even an endless playback, instead of spinning
+    // through empty passes for ever.
+    void emptyPassEndsEndlessPlayback_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::newRow("frEnd with nothing") << QByteArray("E0") << QByteArray("0 0 0!");
+        QTest::newRow("an empty buffer, then frEnd with nothing") << QByteArray("M0 E0") << QByteArray("0 0 0 0!");
+    }
+
+    void emptyPassEndsEndlessPlayback()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QByteArray, notes);
+        Configure(script.toStdString(), 4, 2048);
+        QVERIFY(Player->Play(0));
+        QVERIFY(Notes.WaitFinished(1, std::chrono::seconds(5)));
+        QCOMPARE(Q(Notes.Text()), notes);
         VerifyClosed();
     }
 
@@ -356,6 +467,12 @@ private Q_SLOTS:
         else
             Sim->FailWrite(failure.mid(6).toInt());
         QCOMPARE(Player->Play(1), played);
+        // The device's reason for a failed Play is kept for the owner, once.
+        const QByteArray Reason = failure == "open"            ? QByteArray("the simulated device was told to fail")
+                                  : failure.startsWith("prepare") ? QByteArray("the sound device could not take the player's buffers")
+                                                                  : QByteArray();
+        QCOMPARE(Q(Player->TakeDeviceError()), Reason);
+        QCOMPARE(Q(Player->TakeDeviceError()), QByteArray());
         Sim->WaitIdle();
         QCOMPARE(Sim->Counts().Writes, writes);
         QCOMPARE(Notes.Finished(), 0);

@@ -4,18 +4,41 @@
 #include "PcmSamples.h"
 #include "PlayerNotes.h"
 #include "PulseServer.h"
+#include "SampleWalk.h"
 #include "audio/Player.h"
 #include "audio/PulseWaveBackend.h"
+#include "audio/Trace.h"
 
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int BytesPerSecond = 44100;
+// The device's trace lines, kept while a test listens.
+std::mutex TraceLock;
+std::vector<std::string> TraceLines;
+
+void KeepTraceLine(const char* Line)
+{
+    std::lock_guard Lock(TraceLock);
+    TraceLines.emplace_back(Line);
+}
+
+std::vector<std::string> TakeTraceLines()
+{
+    std::lock_guard Lock(TraceLock);
+    return std::exchange(TraceLines, {});
+}
+
 constexpr std::size_t DefaultCount = 22050 * 3 + 1234; // a little over 3 s: 4 whole buffers and a part
 
 // A known stream: pseudo-random samples, none of them 0, so silence is easy to tell apart
@@ -46,8 +69,22 @@ std::uint8_t ServeSamples(void* Buffer, std::int32_t& Len, bool Restart)
     return Served == Samples.size() ? frEnd : frMore;
 }
 
-// Long enough for the whole stream and the sound server's latency.
-constexpr std::chrono::seconds PlayTimeout(30);
+// Long enough for the longest stream and the sound server's latency.
+constexpr std::chrono::seconds PlayTimeout(40);
+
+// The format of a playback and of the sink that records it.
+struct TFormat {
+    int Rate = 22050;
+    int Channels = 1;
+    int BytesPerSecond() const { return 2 * Channels * Rate; }
+};
+
+// A recording and what it shows.
+struct TOutcome : TPlaybackCheck {
+    std::vector<std::int16_t> Recorded;
+    std::vector<std::string> Trace; // what the device did, in order
+    QString SkipReason;             // set when the server failed again on the second try
+};
 
 } // namespace
 
@@ -56,21 +93,29 @@ class TestPulsePlayer : public QObject {
 
     TPulseServer Server;
 
-    // Plays the known stream through a player with the program's settings, pausing for
-    // PauseFor after PauseAt if PauseFor is set; returns the recording of the sink.
-    QByteArray PlayAndRecord(TNotes& Notes, std::chrono::milliseconds PauseAt = {},
-                             std::chrono::milliseconds PauseFor = {})
+    // Plays the known stream through a player with the program's settings, Loops passes,
+    // pausing for PauseFor after PauseAt if PauseFor is set, on an exact sink of the
+    // format; returns the recording of the sink, walked against the passes.
+    TOutcome PlayAndRecord(TNotes& Notes, TFormat Format = {}, int Loops = 1,
+                           std::chrono::milliseconds PauseAt = {}, std::chrono::milliseconds PauseFor = {})
     {
+        TOutcome Outcome;
+        if (!Server.UseExactSink(Format.Rate, Format.Channels)) {
+            qWarning("%s", qPrintable(Server.Error()));
+            return Outcome;
+        }
+        const TServerLog Log;
         TSinkRecorder Recorder;
-        if (!Recorder.Start())
-            return {};
+        if (!Recorder.Start({}, Format.Rate, Format.Channels))
+            return Outcome;
+        TakeTraceLines();
         TPlayer Player;
-        Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
+        Player.SetFormat(16, static_cast<std::uint8_t>(Format.Channels), Format.Rate, &ServeSamples, Notes.Sink());
         Player.SetBufferCount(4);
         Player.SetBufferSize(32768);
         Notes.Clear();
-        if (!Player.Play(1))
-            return {};
+        if (!Player.Play(Loops))
+            return Outcome;
         if (PauseFor.count() > 0) {
             std::this_thread::sleep_for(PauseAt);
             Player.Pause();
@@ -78,9 +123,41 @@ class TestPulsePlayer : public QObject {
             Player.Resume();
         }
         if (!Notes.WaitFinished(1, PlayTimeout))
-            return {};
-        Recorder.WaitForMore(BytesPerSecond / 2);
-        return Recorder.Stop();
+            return Outcome;
+        Recorder.WaitForMore(Format.BytesPerSecond() / 2);
+        Outcome.Recorded = PcmSamples(Recorder.Stop());
+        std::vector<std::int16_t> Expected;
+        for (int Pass = 0; Pass < Loops; ++Pass)
+            Expected.insert(Expected.end(), Samples.begin(), Samples.end());
+        Outcome.Judge(Expected, Outcome.Recorded, Format.Channels, Log, Recorder);
+        // The device's own account: the stream ran dry before its drain began.
+        Outcome.Trace = TakeTraceLines();
+        for (const std::string& Line : Outcome.Trace) {
+            if (Line.starts_with("drain begun"))
+                break;
+            if (Line.starts_with("underflow"))
+                Outcome.Underruns << QString::fromStdString(Line);
+        }
+        return Outcome;
+    }
+
+    // Plays and requires every frame in order with silence after it. A recording the
+    // server's own fault explains (its graph missed a cycle, the recorder overran) is
+    // played again, once; when the server fails again the row is skipped with what it
+    // did, never passed. Any other fault fails the row, named for what it was.
+    TOutcome PlayWhole(TNotes& Notes, TFormat Format = {}, int Loops = 1)
+    {
+        TOutcome Outcome = PlayAndRecord(Notes, Format, Loops);
+        for (int Attempt = 0;; ++Attempt) {
+            if (Outcome.Recorded.empty() || Outcome.Walk.Whole() || !Outcome.ServerAtFault())
+                return Outcome;
+            if (Attempt == 1) {
+                Outcome.SkipReason = QStringLiteral("the server failed twice: ") + Outcome.Text(Format.Rate);
+                return Outcome;
+            }
+            qWarning("the server failed, not the player; playing again: %s", qPrintable(Outcome.Text(Format.Rate)));
+            Outcome = PlayAndRecord(Notes, Format, Loops);
+        }
     }
 
 private Q_SLOTS:
@@ -91,40 +168,71 @@ private Q_SLOTS:
         MakeSamples(DefaultCount);
     }
 
-    void init() { InstallWaveBackend(std::make_shared<TPulseWaveBackend>()); }
-    void cleanup() { InstallWaveBackend(nullptr); }
+    void init()
+    {
+        InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
+        TakeTraceLines();
+        SetAudioTraceSink(&KeepTraceLine);
+    }
 
-    // The stream arrives at the sink whole and in one piece, last sample included, and
-    // no notification comes before the sound it reports has played. Short sounds fit in
-    // one buffer and end before the server's start-up amount, or within a graph cycle.
+    void cleanup()
+    {
+        SetAudioTraceSink(nullptr);
+        InstallWaveBackend(nullptr);
+        Server.UseExactSink(); // back to 22050 Hz mono for the rows that follow
+    }
+
+    // What the device did, in order: no underflow before the one drain.
+    static void CheckOneDrain(const std::vector<std::string>& Trace)
+    {
+        int Drains = 0;
+        for (const std::string& Line : Trace) {
+            if (Line.starts_with("drain begun"))
+                ++Drains;
+            if (Line.starts_with("underflow"))
+                QVERIFY2(Drains > 0, Line.c_str());
+        }
+        QCOMPARE(Drains, 1);
+    }
+
+    // The stream arrives at the sink whole and in one piece, last sample included, the
+    // sink never runs short of it before its end, the device drains once, for the last
+    // buffer, and no notification comes before the sound it reports has played. Short
+    // sounds fit in one buffer and end before the server's start-up amount, or within a
+    // graph cycle; long ones at high data rates outgrow what the ring's default buffers
+    // hold for the server's target, and their refills must keep up with the sink.
     void playsEverySampleOnTime_data()
     {
-        QTest::addColumn<int>("Count");
-        QTest::newRow("4 buffers and a part") << 22050 * 3 + 1234;
-        QTest::newRow("5 ms, below the start threshold") << 110;
-        QTest::newRow("0.06 s") << 1323;
-        QTest::newRow("0.18 s") << 3969;
-        QTest::newRow("0.3 s") << 6615;
+        QTest::addColumn<int>("Frames");
+        QTest::addColumn<int>("Rate");
+        QTest::addColumn<int>("Channels");
+        QTest::newRow("4 buffers and a part") << 22050 * 3 + 1234 << 22050 << 1;
+        QTest::newRow("5 ms, below the start threshold") << 110 << 22050 << 1;
+        QTest::newRow("0.06 s") << 1323 << 22050 << 1;
+        QTest::newRow("0.18 s") << 3969 << 22050 << 1;
+        QTest::newRow("0.3 s") << 6615 << 22050 << 1;
+        // 10 s and a part of a buffer, at 88,200 to 262,140 bytes a second.
+        for (const auto& [Rate, Channels] : {std::pair{22050, 2}, {44100, 1}, {44100, 2}, {48000, 2}, {65535, 2}})
+            QTest::addRow("%d Hz %s, 10 s", Rate, Channels == 1 ? "mono" : "stereo") << 10 * Rate + 777 << Rate
+                                                                                     << Channels;
     }
 
     void playsEverySampleOnTime()
     {
-        QFETCH(int, Count);
-        MakeSamples(static_cast<std::size_t>(Count));
+        QFETCH(int, Frames);
+        QFETCH(int, Rate);
+        QFETCH(int, Channels);
+        MakeSamples(static_cast<std::size_t>(Frames) * static_cast<std::size_t>(Channels));
         const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
+        const TFormat Format{Rate, Channels};
         TNotes Notes;
-        const std::vector<std::int16_t> Recorded = PcmSamples(PlayAndRecord(Notes));
-        QVERIFY(!Recorded.empty());
-
-        const auto First = std::find_if(Recorded.begin(), Recorded.end(), [](std::int16_t S) { return S != 0; });
-        QVERIFY(First != Recorded.end());
-        const auto At = static_cast<std::size_t>(First - Recorded.begin());
-        QVERIFY2(Recorded.size() - At >= Samples.size(), "the recording ends before the stream");
-        for (std::size_t Index = 0; Index < Samples.size(); ++Index)
-            if (Recorded[At + Index] != Samples[Index])
-                QFAIL(qPrintable(QStringLiteral("sample %1 of %2 differs").arg(Index).arg(Samples.size())));
-        for (std::size_t Index = At + Samples.size(); Index < Recorded.size(); ++Index)
-            QCOMPARE(Recorded[Index], std::int16_t{0});
+        const TOutcome Outcome = PlayWhole(Notes, Format);
+        if (!Outcome.SkipReason.isEmpty())
+            QSKIP(qPrintable(Outcome.SkipReason));
+        QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
+        QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
+        QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
+        CheckOneDrain(Outcome.Trace);
 
         const std::vector<TNotes::TNote> Got = Notes.Notes();
         const std::int32_t Total = static_cast<std::int32_t>(Samples.size() * 2);
@@ -132,7 +240,8 @@ private Q_SLOTS:
         QVERIFY(Got.back().Finished);
         const auto Slack = std::chrono::milliseconds(30);
         for (const auto& [position, finished, when] : Got) {
-            const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+            const auto Heard
+                = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / Format.BytesPerSecond());
             QVERIFY2(when + Slack >= Heard,
                      qPrintable(QStringLiteral("notification %1%2 came after %3 ms")
                                     .arg(position)
@@ -141,13 +250,47 @@ private Q_SLOTS:
         }
     }
 
+    // Passes follow each other at the sink with nothing between them: the next pass's
+    // first frame comes right after the last pass's last frame, for a sound shorter than
+    // a buffer and for ones of several buffers and a part; one drain, one finished
+    // notification.
+    void passesFollowSeamlessly_data()
+    {
+        QTest::addColumn<int>("Frames");
+        QTest::addColumn<int>("Rate");
+        QTest::addColumn<int>("Channels");
+        QTest::addColumn<int>("Loops");
+        QTest::newRow("0.3 s, three passes") << 6615 << 22050 << 1 << 3;
+        QTest::newRow("1.5 s, two passes") << 33075 << 22050 << 1 << 2;
+        QTest::newRow("1.3 s at 44100 Hz stereo, three passes") << 57344 + 1111 << 44100 << 2 << 3;
+    }
+
+    void passesFollowSeamlessly()
+    {
+        QFETCH(int, Frames);
+        QFETCH(int, Rate);
+        QFETCH(int, Channels);
+        QFETCH(int, Loops);
+        MakeSamples(static_cast<std::size_t>(Frames) * static_cast<std::size_t>(Channels));
+        const auto Restore = qScopeGuard([] { MakeSamples(DefaultCount); });
+        TNotes Notes;
+        const TOutcome Outcome = PlayWhole(Notes, {Rate, Channels}, Loops);
+        if (!Outcome.SkipReason.isEmpty())
+            QSKIP(qPrintable(Outcome.SkipReason));
+        QVERIFY2(!Outcome.Recorded.empty(), "no recording, or the playback did not end");
+        QVERIFY2(Outcome.Walk.Whole(), qPrintable(Outcome.Text(Rate)));
+        QVERIFY2(Outcome.Walk.SoundAfter == 0, qPrintable(Outcome.Text(Rate)));
+        CheckOneDrain(Outcome.Trace);
+        QCOMPARE(Notes.Finished(), 1);
+    }
+
     // Pause and resume lose and repeat nothing: without the silence of the pause the
     // recording is the stream.
     void pauseLosesNothing()
     {
         TNotes Notes;
         const std::vector<std::int16_t> Recorded
-            = PcmSamples(PlayAndRecord(Notes, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)));
+            = PlayAndRecord(Notes, {}, 1, std::chrono::milliseconds(1100), std::chrono::milliseconds(700)).Recorded;
         QVERIFY(!Recorded.empty());
         std::vector<std::int16_t> Sound;
         std::copy_if(Recorded.begin(), Recorded.end(), std::back_inserter(Sound),
@@ -206,22 +349,52 @@ private Q_SLOTS:
         QVERIFY(!Player.Active());
         const auto [position, finished, when] = Notes.Notes().back();
         QCOMPARE(position, static_cast<std::int32_t>(Samples.size() * 2));
-        const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / BytesPerSecond);
+        const auto Heard = std::chrono::microseconds(std::int64_t{position} * 1'000'000 / TFormat{}.BytesPerSecond());
         QVERIFY(when + std::chrono::milliseconds(30) >= Heard);
     }
 
-    // Without a server, Play returns false at once and the player stays closed.
+    // Without a server, Play returns false (at once when nothing listens, after the
+    // connection's timeout when the server never answers), the player stays closed and
+    // keeps the reason in words.
+    void noServerFailsPlay_data()
+    {
+        QTest::addColumn<bool>("Listening");
+        QTest::addColumn<QByteArray>("Reason");
+        QTest::newRow("nothing listens") << false << QByteArray("Connection refused");
+        QTest::newRow("a socket that never answers") << true << QByteArray("no sound server answered");
+    }
+
     void noServerFailsPlay()
     {
+        QFETCH(bool, Listening);
+        QFETCH(QByteArray, Reason);
+        QTemporaryDir Dir;
+        const QByteArray Path = Dir.filePath(QStringLiteral("native")).toLocal8Bit();
+        const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(Socket >= 0);
+        const auto CloseSocket = qScopeGuard([Socket] { ::close(Socket); });
+        if (Listening) {
+            // Bound and listening, never accepting: the kernel takes the connection and
+            // nobody answers on it.
+            sockaddr_un Address{};
+            Address.sun_family = AF_UNIX;
+            std::strncpy(Address.sun_path, Path.constData(), sizeof Address.sun_path - 1);
+            QVERIFY(::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0);
+            QVERIFY(::listen(Socket, 4) == 0);
+        }
         const QByteArray Saved = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:/nonexistent/sonorel/native");
+        qputenv("PULSE_SERVER", "unix:" + Path);
+        const auto RestoreServer = qScopeGuard([&] { qputenv("PULSE_SERVER", Saved); });
         InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
         TPlayer Player;
         Player.SetFormat(16, 1, 22050, &ServeSamples, nullptr);
-        const bool Played = Player.Play(1);
-        qputenv("PULSE_SERVER", Saved);
-        QVERIFY(!Played);
+        QVERIFY(!Player.Play(1));
         QVERIFY(!Player.Active());
+        QCOMPARE(QByteArray::fromStdString(Player.TakeDeviceError()), Reason);
+        bool Traced = false;
+        for (const std::string& Line : TakeTraceLines())
+            Traced = Traced || Line == "device not opened: " + Reason.toStdString();
+        QVERIFY(Traced);
     }
 };
 

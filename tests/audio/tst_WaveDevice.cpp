@@ -9,16 +9,37 @@
 #include "PulseServer.h"
 #include "audio/PulseWaveBackend.h"
 #include "audio/SimWaveBackend.h"
+#include "audio/Trace.h"
 
 #include <QtTest>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 QByteArray Q(const std::string& Text) { return QByteArray::fromStdString(Text); }
+
+// The device's trace lines, kept while a test listens.
+std::mutex TraceLock;
+std::vector<std::string> TraceLines;
+
+void KeepTraceLine(const char* Line)
+{
+    std::lock_guard Lock(TraceLock);
+    TraceLines.emplace_back(Line);
+}
+
+std::vector<std::string> TakeTraceLines()
+{
+    std::lock_guard Lock(TraceLock);
+    return std::exchange(TraceLines, {});
+}
 
 // Two seconds of 16-bit mono at 22050 Hz: on the sound server a buffer of this length
 // is still queued when the test looks at it.
@@ -94,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
         const DWORD Lengths[] = {100, 0, 3000, 0, 2};
         for (int Index = 0; Index < 5; ++Index)
-            QCOMPARE(Device.Write(Index, Lengths[Index], static_cast<char>(Index + 1)), MMSYSERR_NOERROR);
+            QCOMPARE(Device.Write(Index, Lengths[Index], static_cast<char>(Index + 1), Index == 4), MMSYSERR_NOERROR);
         if (mode == "manual") {
             for (int Index = 0; Index < 5; ++Index)
                 QVERIFY(Sim->CompleteNext());
@@ -111,6 +132,31 @@ private Q_SLOTS:
         for (int Index = 0; Index < 5; ++Index)
             QCOMPARE(Writes[Index].Bytes,
                      std::vector<std::uint8_t>(Lengths[Index], static_cast<std::uint8_t>(Index + 1)));
+    }
+
+    // A writer that falls behind, writing each buffer only once the one before has been
+    // reported, gets every buffer reported: the server runs dry between them. The device
+    // drains once, for the buffer marked last, and not whenever it has nothing more.
+    void writerFallingBehind()
+    {
+        if (!UseBackend("pulse"))
+            return;
+        SetAudioTraceSink(&KeepTraceLine);
+        const auto StopTrace = qScopeGuard([] { SetAudioTraceSink(nullptr); });
+        TakeTraceLines();
+        TDeviceRecorder Device;
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
+        for (int Index = 0; Index < 3; ++Index) {
+            // A fifth of a second each.
+            QCOMPARE(Device.Write(Index, 8820, static_cast<char>(Index + 1), Index == 2), MMSYSERR_NOERROR);
+            QVERIFY(Device.WaitFor("done " + std::to_string(Index)));
+        }
+        QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Q(Device.Log()), QByteArray("open done 0 done 1 done 2 close"));
+        int Drains = 0;
+        for (const std::string& Line : TakeTraceLines())
+            Drains += Line.starts_with("drain begun") ? 1 : 0;
+        QCOMPARE(Drains, 1);
     }
 
     void pauseHoldsBuffers_data() { reportsInWriteOrder_data(); }
@@ -130,7 +176,7 @@ private Q_SLOTS:
         else if (mode == "manual")
             Sim->SetManual();
         QCOMPARE(Device.Write(0, 10), MMSYSERR_NOERROR);
-        QCOMPARE(Device.Write(1, 10), MMSYSERR_NOERROR);
+        QCOMPARE(Device.Write(1, 10, 0, true), MMSYSERR_NOERROR);
         if (Sim) {
             QVERIFY(!Sim->CompleteNext());
             Sim->WaitIdle();
@@ -194,7 +240,7 @@ private Q_SLOTS:
                 waveOutReset(Self.Device);
                 waveOutClose(Self.Device);
                 Second.Open();
-                Second.Write(0, 10);
+                Second.Write(0, 10, 0, true);
             }
         };
         QCOMPARE(Device.Open(), MMSYSERR_NOERROR);

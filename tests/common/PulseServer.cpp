@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -44,7 +45,7 @@ bool TPulseServer::Start(bool Private)
     return true;
 }
 
-bool TPulseServer::UseExactSink(int Rate, int Channels)
+bool TPulseServer::UseSink(int Rate, int Channels, bool Rewinds)
 {
     if (!FExactModule.isEmpty()) {
         QProcess unload;
@@ -57,7 +58,7 @@ bool TPulseServer::UseExactSink(int Rate, int Channels)
                 {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                  QStringLiteral("sink_name=sonorel_exact_sink"), QStringLiteral("rate=%1").arg(Rate),
                  QStringLiteral("channels=%1").arg(Channels), QStringLiteral("format=s16le"),
-                 QStringLiteral("norewinds=1")});
+                 Rewinds ? QStringLiteral("norewinds=0") : QStringLiteral("norewinds=1")});
     if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) {
         FError = QStringLiteral("could not load a null sink: ") + QString::fromUtf8(pactl.readAllStandardError());
         return false;
@@ -109,13 +110,19 @@ bool TSinkRecorder::Start(const QString& Source, int Rate, int Channels)
     FParec.start(QStringLiteral("parec"),
                  {QStringLiteral("-d"), source, QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                   QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--channels=%1").arg(Channels),
-                  QStringLiteral("--latency-msec=20")});
+                  QStringLiteral("--latency-msec=20"), QStringLiteral("--verbose")});
     if (!FParec.waitForStarted(5000))
         return false;
     return WaitForMore(1);
 }
 
 qint64 TSinkRecorder::Size() const { return QFileInfo(FFile).size(); }
+
+QByteArray TSinkRecorder::Recorded() const
+{
+    QFile File(FFile);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
 
 bool TSinkRecorder::WaitForMore(qint64 Bytes)
 {
@@ -136,8 +143,128 @@ QByteArray TSinkRecorder::Stop()
         FParec.kill();
         FParec.waitForFinished(5000);
     }
+    FOverruns = static_cast<int>(FParec.readAllStandardError().count("Stream overrun"));
     QFile file(FFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+namespace {
+
+// The log files of the private servers the scripts start: PulseAudio's in the directory
+// of its socket (DIR/native), PipeWire's in the directory above its front end's socket
+// (DIR/run/pulse/native).
+QStringList ServerLogFiles()
+{
+    QString Address = qEnvironmentVariable("PULSE_SERVER");
+    if (!Address.startsWith(QStringLiteral("unix:")))
+        return {};
+    QString Dir = QFileInfo(Address.mid(5)).path();
+    QStringList Files;
+    if (QFileInfo::exists(Dir + QStringLiteral("/pulse.log")))
+        Files << Dir + QStringLiteral("/pulse.log");
+    if (Dir.endsWith(QStringLiteral("/run/pulse"))) {
+        Dir.chop(10);
+        for (const QString& Name : {QStringLiteral("pipewire.log"), QStringLiteral("pipewire-pulse.log")})
+            if (QFileInfo::exists(Dir + QLatin1Char('/') + Name))
+                Files << Dir + QLatin1Char('/') + Name;
+    }
+    return Files;
+}
+
+} // namespace
+
+TServerLog::TServerLog()
+{
+    for (const QString& File : ServerLogFiles())
+        FMarks.insert(File, QFileInfo(File).size());
+}
+
+QStringList TServerLog::Files() const { return FMarks.keys(); }
+
+QStringList TServerLog::Since(const QString& Pattern) const
+{
+    QStringList Lines;
+    for (auto It = FMarks.begin(); It != FMarks.end(); ++It) {
+        QFile File(It.key());
+        if (!File.open(QIODevice::ReadOnly) || !File.seek(It.value()))
+            continue;
+        for (const QByteArray& Line : File.readAll().split('\n'))
+            if (Line.contains(Pattern.toUtf8()))
+                Lines << QString::fromUtf8(Line).trimmed();
+    }
+    return Lines;
+}
+
+QStringList TServerLog::MissedCycles() const
+{
+    return Since(QStringLiteral("client too slow")) + Since(QStringLiteral("XRun"));
+}
+
+QStringList TServerLog::Underruns(qint64 Bytes) const
+{
+    // "0x...: [Sonorel] underrun read:233472 avail:0 max:4096": read is where in the
+    // stream it ran dry.
+    QStringList Lines;
+    static const QRegularExpression Read(QStringLiteral(R"(underrun read:(\d+))"));
+    for (const QString& Line : Since(QStringLiteral("underrun read:"))) {
+        const QRegularExpressionMatch Match = Read.match(Line);
+        if (Match.hasMatch() && Match.captured(1).toLongLong() < Bytes)
+            Lines << Line;
+    }
+    return Lines;
+}
+
+bool TServerLog::SeesUnderruns() const
+{
+    for (auto It = FMarks.begin(); It != FMarks.end(); ++It)
+        if (It.key().endsWith(QStringLiteral("/pipewire-pulse.log"))) {
+            QFile File(It.key());
+            return File.open(QIODevice::ReadOnly) && File.readAll().contains("[D]");
+        }
+    return false;
+}
+
+void TPlaybackCheck::Judge(const std::vector<std::int16_t>& Expected, const std::vector<std::int16_t>& Recorded,
+                           int Channels, const TServerLog& Log, const TSinkRecorder& Recorder)
+{
+    Walk = WalkSamples(Expected, Recorded, Channels);
+    MissedCycles = Log.MissedCycles();
+    Underruns = Log.Underruns(static_cast<qint64>(Expected.size()) * 2);
+    SeesUnderruns = Log.SeesUnderruns();
+    RecorderOverruns = Recorder.Overruns();
+}
+
+bool TPlaybackCheck::ServerAtFault() const
+{
+    if (!Underruns.isEmpty())
+        return false;
+    const bool OnlyLost = Walk.Total(TSampleWalk::TKind::Silence) == 0
+        && Walk.Total(TSampleWalk::TKind::Differs) == 0 && Walk.Total(TSampleWalk::TKind::Other) == 0;
+    return (!MissedCycles.isEmpty() && SeesUnderruns) || (RecorderOverruns > 0 && OnlyLost);
+}
+
+QString TPlaybackCheck::Text(int Rate) const
+{
+    const QString Report = QString::fromStdString(Walk.Report(Rate, 6));
+    QString Text = Report.section(QLatin1Char('\n'), 0, 0);
+    const QString Places = Report.section(QLatin1Char('\n'), 1);
+    const std::size_t Silence = Walk.Total(TSampleWalk::TKind::Silence);
+    const std::size_t Lost = Walk.Total(TSampleWalk::TKind::Lost);
+    if (Silence > 0 && Lost == 0)
+        Text.prepend(QStringLiteral("SILENCE INSERTED: "));
+    else if (Silence > 0)
+        Text.prepend(QStringLiteral("SILENCE INSERTED AND SOUND LOST: "));
+    else if (Lost > 0)
+        Text.prepend(QStringLiteral("SOUND LOST: "));
+    if (!Underruns.isEmpty())
+        Text += QStringLiteral("\nthe player's stream ran dry %1 times: %2").arg(Underruns.size()).arg(Underruns.first());
+    if (RecorderOverruns > 0)
+        Text += QStringLiteral("\nthe recorder overran %1 times").arg(RecorderOverruns);
+    if (!MissedCycles.isEmpty())
+        Text += QStringLiteral("\nthe server missed its cycle %1 times: %2").arg(MissedCycles.size()).arg(MissedCycles.first());
+    if (!Places.isEmpty())
+        Text += QLatin1Char('\n') + Places;
+    return Text;
 }
