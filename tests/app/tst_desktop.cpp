@@ -371,13 +371,18 @@ void TestDesktop::loopStatusIsRepeatForever()
                  (QVariantList{QStringLiteral("Track"), QStringLiteral("None"), QStringLiteral("Track"),
                                QStringLiteral("None")}));
 
-    // And it repeats: the end of the file starts it again.
+    // And it repeats: passes of the short file follow each other on the same device.
     Mainform->Repeat1->trigger();
     QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("loop.aud"))));
     QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
     const int Opens = Sim()->Counts().Opens;
-    PlayOut();
-    QCOMPARE(Sim()->Counts().Opens, Opens + 1);
+    for (int Index = 0; Index < 6; ++Index) {
+        QVERIFY(Sim()->CompleteNext());
+        Sim()->WaitIdle();
+    }
+    Settle();
+    QVERIFY(Player->Active());
+    QCOMPARE(Sim()->Counts().Opens, Opens);
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
 }
 
