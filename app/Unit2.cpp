@@ -179,7 +179,7 @@ void TMainform::BuildTrackBar(QWidget* Client)
 
     // Shows progress only: disabled, so the user cannot drag it, with one tick at
     // each end of the channel.
-    TrackBar1 = new TTimeSlider([this] { return Format.FileByteRate(); }, Client);
+    TrackBar1 = new TTimeSlider([this] { return Playback->Format().FileByteRate(); }, Client);
     TrackBar1->setGeometry(8, 8, 397, 32);
     TrackBar1->setEnabled(false);
     TrackBar1->setFocusPolicy(Qt::NoFocus);

@@ -556,6 +556,7 @@ void TestDesktop::loopStatusIsRepeatForever()
         Sim()->WaitIdle();
     }
     Settle();
+    QVERIFY(Player()->Active());
     QCOMPARE(Sim()->Counts().Opens, Opens);
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
     QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("Position")), QVariant(qlonglong{743038}));
