@@ -421,7 +421,7 @@ void TestDesktop::openUriAnswersFirst()
     QVERIFY(AnsweredUnderTheBox);
     QVERIFY(!Reply.isError());
     QCOMPARE(FAnswerer->Texts[0],
-             QStringLiteral("Cannot open the file \"%1\":\nNo such file or directory.").arg(Missing));
+             QStringLiteral("Cannot open the sound file \"%1\": No such file or directory.").arg(Missing));
 }
 
 void TestDesktop::nameNotUtf8_data()
