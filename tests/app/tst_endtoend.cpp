@@ -90,6 +90,9 @@ private:
     void StartProgram(QProcess& Process, const QString& File, const QString& Audio = QStringLiteral("pulse"),
                       const QStringList& Extra = {});
     QString Made(const QString& Name, const AudBuilder::TLayout& Layout);
+    // Milliseconds from the start of the sound server's own client, playing Samples on
+    // the sink in use, to its exit; -1 if it failed.
+    static qint64 ServerClientTook(const QByteArray& Samples, int Rate, int Channels);
     QString IniPath() const { return FConfig->path() + QStringLiteral("/Tarnwick/Sonorel.ini"); }
 
     TPulseServer FServer;
@@ -291,17 +294,41 @@ void TestEndToEnd::endsSoonAfterTheSound()
                                             .arg(Expected.size())
                                             .arg(Gaps.join(QStringLiteral(", ")))));
     // From the stream's creation to the program's exit, less the sound's length: the
-    // start of the sound, its end at the sink, and the close. The aim is half a second;
-    // on PulseAudio's rewinding sink the stream starts playing late (about 1.3 to 1.4 s
-    // from its creation to the program's exit beyond the sound at 22050 Hz and for short
-    // sounds, where the end itself is reported within 15 ms of the last frame), so the
-    // bound here is the one that holds today. A drain that waits for the sink's whole
-    // latency, or a stream held back by drains in mid-stream, takes 1.9 s and more.
+    // start of the sound, its end at the sink, and the close. How late such a sink starts
+    // and ends a stream is the server's own doing (on PulseAudio's rewinding null sink its
+    // own client takes about 1.8 s beyond a 10 s sound), so the measure is that client
+    // playing the same samples on the same sink: the program may end at most half a second
+    // after it. A drain that waits for the sink's whole latency, or a stream held back by
+    // drains in mid-stream, takes longer.
     const qint64 Length = 1000 * Expected.size() / (2 * Channels * Rate);
     const qint64 Took = std::chrono::duration_cast<std::chrono::milliseconds>(Exited - std::chrono::nanoseconds(Connected)).count();
-    qInfo("%lld ms of sound, the program exited %lld ms after it made its stream (%d underflows at the end)",
-          static_cast<long long>(Length), static_cast<long long>(Took), AtEnd);
-    QVERIFY2(Took - Length <= 1700, qPrintable(QStringLiteral("exited %1 ms after a %2 ms sound").arg(Took - Length).arg(Length)));
+    const qint64 ServerClient = ServerClientTook(Expected, Rate, Channels);
+    QVERIFY2(ServerClient > 0, "the sound server's own client did not play the samples");
+    qInfo("%lld ms of sound, the program exited %lld ms after it made its stream, the server's own client %lld ms "
+          "after its start (%d underflows at the end)",
+          static_cast<long long>(Length), static_cast<long long>(Took), static_cast<long long>(ServerClient), AtEnd);
+    QVERIFY2(Took <= ServerClient + 500, qPrintable(QStringLiteral("exited %1 ms after a %2 ms sound, %3 ms later than "
+                                                                   "the server's own client")
+                                                        .arg(Took - Length)
+                                                        .arg(Length)
+                                                        .arg(Took - ServerClient)));
+}
+
+qint64 TestEndToEnd::ServerClientTook(const QByteArray& Samples, int Rate, int Channels)
+{
+    QProcess Client;
+    Client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto Started = std::chrono::steady_clock::now();
+    Client.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                           QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(Rate),
+                                           QStringLiteral("--channels=%1").arg(Channels)});
+    if (!Client.waitForStarted())
+        return -1;
+    Client.write(Samples);
+    Client.closeWriteChannel();
+    if (!Client.waitForFinished(60000) || Client.exitStatus() != QProcess::NormalExit || Client.exitCode() != 0)
+        return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started).count();
 }
 
 void TestEndToEnd::repeatHasNoSeam()
