@@ -14,6 +14,20 @@ void AudFillSetFile(TAudFile* File);
 // and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
 void AudFillSetFormat(const TAudFormat& Format);
 
+// Where the next restart begins: OutputByte bytes into the decoded sound (AudFill's 16-bit
+// output, counted from the first sample; rounded down to a whole frame of the file's
+// channels). Taken by the next call with Restart true, once; restarts after that one begin
+// at the first sample again. A start at or past the end makes that call return frEnd with
+// nothing written (Len 0). Negative: the first sample.
+//
+// The calls of that pass report Len counted from the start on, and write exactly the
+// samples the pass from the first sample writes from that byte on. The first call writes
+// what is left, from the start, of the call the start falls in, so it may give less than
+// it was asked for and still return frMore; the calls after it are those that follow
+// that call in the pass from the first sample. When the restart that takes the start
+// raises EInOutError, the start is spent all the same, and only a restart goes on.
+void AudFillSetStart(std::int32_t OutputByte);
+
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
 // and decodes them into 16-bit samples in Buffer, which holds at least OutputBufferSize
 // (stream/OutputFormat.h, 32768) bytes, interleaved left, right when the sound has two
