@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 static_assert(std::is_same_v<decltype(&AudFill), TFillProc>, "AudFill must be usable as the player's fill procedure");
 // Every code becomes one 16-bit sample, of one channel or the other, and a call may
@@ -40,6 +41,31 @@ TWestwoodReader Westwood;
 alignas(16) std::uint8_t Staging[MaxFillBytes];
 // Where the next restart begins, in bytes of output; 0: the first sample.
 std::int32_t PendingStart = 0;
+
+// The index of an IMA ADPCM pass. The decoder's state runs on from chunk to chunk, so a
+// place in the sound can only be decoded from what comes before it: a mark keeps, for
+// one call of the pass, everything that call's gathering and decoding start from. Every
+// call before the last gives exactly what it was asked for (that is what makes it return
+// frMore), so call K begins K * MarksAsked bytes into the output, and a start needs one
+// call from the mark of the call it falls in.
+struct TImaMark {
+    std::int64_t Offset = AudHeaderSize; // the file position of the gathering
+    TChunkRest Rest;                     // the part of a chunk it begins with
+    ChunkHeader Chunk;                   // that chunk's header
+    TAdpcmState Decoder[2];
+};
+// Marks of calls 0, 1, 2 ... of a pass of the file and format in use, each call asked
+// for MarksAsked bytes. Made as the file plays, as far as the room reserved allows, and
+// by a start, which makes the calls up to its own as far as they are missing.
+std::vector<TImaMark> ImaMarks;
+std::int32_t MarksAsked = 0;
+constexpr std::size_t MarksReserved = 2048; // 2048 calls: 12 minutes of 22050 Hz mono
+// Set when the file or the format is set: the marks are dropped at the next restart.
+bool MarksStale = true;
+// The pass being played: the call about to be made, and whether each call before it
+// gave all it was asked for, so that it begins at PassCall * MarksAsked.
+std::int64_t PassCall = 0;
+bool PassWhole = true;
 
 // What one IMA gathering gave: Written bytes of samples at the start of the buffer, and
 // the output the chunks read declare for them.
@@ -72,10 +98,46 @@ std::int32_t ReturnedOf(const TImaPiece& Piece, std::int32_t Asked)
     return std::clamp(Piece.Total, 0, std::max(Asked, 0));
 }
 
+TImaMark CurrentMark() { return {FillFile->Tell(), Buffers.Rest, Buffers.Chunk, {Decoder[0], Decoder[1]}}; }
+
+void RestoreMark(const TImaMark& Mark)
+{
+    FillFile->Seek(Mark.Offset);
+    Buffers.Rest = Mark.Rest;
+    Buffers.Chunk = Mark.Chunk;
+    Decoder[0] = Mark.Decoder[0];
+    Decoder[1] = Mark.Decoder[1];
+}
+
+// Whether marks can be kept for calls asked for Asked bytes; those kept for another
+// size are dropped.
+bool MarksFor(std::int32_t Asked)
+{
+    if (Asked <= 0)
+        return false;
+    if (Asked != MarksAsked) {
+        ImaMarks.clear();
+        MarksAsked = Asked;
+    }
+    return true;
+}
+
+// After a call of the pass that was asked for Asked bytes.
+void PassGoesOn(std::uint8_t Result, std::int32_t Asked)
+{
+    PassWhole = PassWhole && Result == frMore && Asked == MarksAsked;
+    ++PassCall;
+}
+
 std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
 {
-    const TImaPiece Piece = DecodeIma(Buffer);
     const std::int32_t Asked = Len;
+    // The mark of this call, when the index has come this far and has room: a fill
+    // allocates nothing.
+    if (PassWhole && MarksFor(Asked) && std::cmp_equal(PassCall, ImaMarks.size())
+        && ImaMarks.size() < ImaMarks.capacity())
+        ImaMarks.push_back(CurrentMark());
+    const TImaPiece Piece = DecodeIma(Buffer);
     const std::int32_t Returned = ReturnedOf(Piece, Asked);
     // Chunks may declare more output than their codes gave (a chunk cut short by the
     // end of the file, a size that does not match). The gap is played as silence, not
@@ -84,7 +146,9 @@ std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
         std::memset(static_cast<std::uint8_t*>(Buffer) + Piece.Written, 0,
                     static_cast<std::size_t>(Returned - Piece.Written));
     Len = Returned;
-    return Piece.Total == Asked ? frMore : frEnd;
+    const std::uint8_t Result = Piece.Total == Asked ? frMore : frEnd;
+    PassGoesOn(Result, Asked);
+    return Result;
 }
 
 // One call's output gathered in Staging: its first Written bytes are samples, the
@@ -151,11 +215,54 @@ std::uint8_t FillFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
     }
 }
 
+// The first call of an IMA ADPCM pass that begins Start bytes into the output: from the
+// mark of the call Start falls in, made first from the last mark before it where it is
+// missing.
+std::uint8_t FillImaFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
+{
+    const std::int32_t Asked = Len;
+    if (!MarksFor(Asked))
+        return FillFrom(Buffer, Len, Start);
+    if (ImaMarks.empty())
+        ImaMarks.push_back(CurrentMark()); // the restart has just set the first call's state
+    std::int64_t Call = std::min<std::int64_t>(Start / Asked, static_cast<std::int64_t>(ImaMarks.size()) - 1);
+    RestoreMark(ImaMarks[static_cast<std::size_t>(Call)]);
+    for (;;) {
+        const TStaged Staged = StageNext(Asked);
+        const std::int64_t Before = Call * Asked;
+        ++Call;
+        PassCall = Call;
+        PassWhole = Staged.Result == frMore;
+        if (Before + Staged.Returned > Start) {
+            const auto Skip = static_cast<std::int32_t>(Start - Before);
+            CopyStaged(Buffer, Staged, Skip);
+            Len = Staged.Returned - Skip;
+            return Staged.Result;
+        }
+        if (Staged.Result != frMore) {
+            // The pass ends before the start.
+            Len = 0;
+            return frEnd;
+        }
+        if (std::cmp_equal(Call, ImaMarks.size()))
+            ImaMarks.push_back(CurrentMark());
+    }
+}
+
 } // namespace
 
-void AudFillSetFile(TAudFile* File) { FillFile = File; }
+void AudFillSetFile(TAudFile* File)
+{
+    FillFile = File;
+    MarksStale = true;
+    ImaMarks.reserve(MarksReserved);
+}
 
-void AudFillSetFormat(const TAudFormat& Format) { NextFormat = Format; }
+void AudFillSetFormat(const TAudFormat& Format)
+{
+    NextFormat = Format;
+    MarksStale = true;
+}
 
 void AudFillSetStart(std::int32_t OutputByte) { PendingStart = std::max(OutputByte, 0); }
 
@@ -165,16 +272,26 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
         throw EInOutError("Cannot read the sound file: no file is open.");
     if (Restart) {
         // The start is taken by this restart, whether it succeeds or not.
-        const std::int32_t Start = std::exchange(PendingStart, 0);
+        std::int32_t Start = std::exchange(PendingStart, 0);
         // Positioning comes first: when it fails, the decoder state stays as it was.
         FillFile->Seek(AudHeaderSize);
         Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
+        if (MarksStale || !(NextFormat == FillFormat)) {
+            // Another file, or the same one read another way: what was marked no longer holds.
+            ImaMarks.clear();
+            MarksStale = false;
+        }
         FillFormat = NextFormat;
         Decoder[0] = Decoder[1] = TAdpcmState{};
         Westwood.Restart();
+        PassCall = 0;
+        PassWhole = true;
         const std::int32_t Frame = 2 * std::max(FillFormat.Channels, 1);
-        if (Start >= Frame)
-            return FillFrom(Buffer, Len, Start / Frame * Frame);
+        if (Start >= Frame) {
+            Start = Start / Frame * Frame;
+            return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillFrom(Buffer, Len, Start)
+                                                                : FillImaFrom(Buffer, Len, Start);
+        }
     }
     return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillWestwood(Buffer, Len) : FillIma(Buffer, Len);
 }
