@@ -10,7 +10,9 @@
 #include "stream/OutputFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -62,6 +64,17 @@ std::int32_t MarksAsked = 0;
 constexpr std::size_t MarksReserved = 2048; // 2048 calls: 12 minutes of 22050 Hz mono
 // Set when the file or the format is set: the marks are dropped at the next restart.
 bool MarksStale = true;
+// The index of a Westwood ADPCM file: its chunks start afresh, so a place needs only the
+// chunk it falls in. Marks of the chunk starts, in file order, the first at the first
+// chunk, made by the starts that need them from the chunk headers alone; when
+// WestwoodMarksEnd is set the last mark is where the data ends, not a chunk.
+struct TWestwoodMark {
+    std::int64_t Offset = AudHeaderSize; // the chunk header's file position
+    std::int64_t Sample = 0;             // the output sample the chunk begins with
+};
+std::vector<TWestwoodMark> WestwoodMarks;
+bool WestwoodMarksEnd = false;
+
 // The pass being played: the call about to be made, and whether each call before it
 // gave all it was asked for, so that it begins at PassCall * MarksAsked.
 std::int64_t PassCall = 0;
@@ -215,6 +228,69 @@ std::uint8_t FillFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
     }
 }
 
+// Marks the chunks from the last mark on until one begins after Sample or the data ends.
+// The headers are read and the packed bytes passed over as the reader takes them, so the
+// data ends where it would end for the reader: at a partial header, or after a chunk
+// whose packed bytes are not all there.
+void MarkWestwoodTo(std::int64_t Sample)
+{
+    if (WestwoodMarks.empty())
+        WestwoodMarks.push_back({});
+    if (WestwoodMarksEnd || WestwoodMarks.back().Sample > Sample)
+        return;
+    FillFile->Seek(WestwoodMarks.back().Offset);
+    while (WestwoodMarks.back().Sample <= Sample) {
+        std::array<std::uint8_t, ChunkHeaderSize> HeaderBytes{};
+        if (FillFile->Read(HeaderBytes.data(), HeaderBytes.size()) < HeaderBytes.size()) {
+            WestwoodMarksEnd = true;
+            return;
+        }
+        const ChunkHeader Chunk = ChunkHeaderFromBytes(HeaderBytes);
+        std::size_t Present = 0;
+        for (std::size_t Piece = 1; Piece > 0 && Present < Chunk.PackedSize; Present += Piece)
+            Piece = FillFile->Read(Staging, std::min<std::size_t>(Chunk.PackedSize - Present, sizeof Staging));
+        const TWestwoodMark& Last = WestwoodMarks.back();
+        WestwoodMarks.push_back({Last.Offset + ChunkHeaderSize + Chunk.PackedSize,
+                                 Last.Sample + static_cast<std::int64_t>(Chunk.UnpackedSize)});
+        if (Present < Chunk.PackedSize) {
+            WestwoodMarksEnd = true;
+            return;
+        }
+    }
+}
+
+// The first call of a Westwood ADPCM pass that begins Start bytes into the output: from
+// the chunk Start falls in, its samples before Start decoded and dropped, then a call
+// as any other.
+std::uint8_t FillWestwoodFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
+{
+    // A call asked for an odd number of bytes, or for more than one call writes, ends the
+    // pass: the output is that one call's, which the plain way makes.
+    if (Len <= 0 || Len % 2 != 0 || Len > MaxFillBytes)
+        return FillFrom(Buffer, Len, Start);
+    const std::int64_t Sample = Start / 2;
+    MarkWestwoodTo(Sample);
+    const auto After
+        = std::upper_bound(WestwoodMarks.begin(), WestwoodMarks.end(), Sample,
+                           [](std::int64_t Value, const TWestwoodMark& Mark) { return Value < Mark.Sample; });
+    const TWestwoodMark& Chunk = *std::prev(After);
+    if (After == WestwoodMarks.end()) {
+        // Only the end of the data lies at or before Start.
+        Len = 0;
+        return frEnd;
+    }
+    FillFile->Seek(Chunk.Offset);
+    Westwood.Restart();
+    for (std::int64_t Drop = Sample - Chunk.Sample; Drop > 0;) {
+        const std::size_t Dropped = Westwood.Read(
+            *FillFile, Staging, static_cast<std::size_t>(std::min<std::int64_t>(Drop, MaxFillBytes / 2)));
+        if (Dropped == 0)
+            break;
+        Drop -= static_cast<std::int64_t>(Dropped);
+    }
+    return FillWestwood(Buffer, Len);
+}
+
 // The first call of an IMA ADPCM pass that begins Start bytes into the output: from the
 // mark of the call Start falls in, made first from the last mark before it where it is
 // missing.
@@ -279,6 +355,8 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
         if (MarksStale || !(NextFormat == FillFormat)) {
             // Another file, or the same one read another way: what was marked no longer holds.
             ImaMarks.clear();
+            WestwoodMarks.clear();
+            WestwoodMarksEnd = false;
             MarksStale = false;
         }
         FillFormat = NextFormat;
@@ -289,7 +367,7 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
         const std::int32_t Frame = 2 * std::max(FillFormat.Channels, 1);
         if (Start >= Frame) {
             Start = Start / Frame * Frame;
-            return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillFrom(Buffer, Len, Start)
+            return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillWestwoodFrom(Buffer, Len, Start)
                                                                 : FillImaFrom(Buffer, Len, Start);
         }
     }
