@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -104,6 +105,16 @@ std::int64_t TAudFile::Tell() const
         Fail("position", errno);
     // The bytes read ahead and not yet handed out lie before the descriptor's position.
     return static_cast<std::int64_t>(Position) - static_cast<std::int64_t>(FReadAheadEnd - FReadAheadStart);
+}
+
+std::int64_t TAudFile::Size() const
+{
+    struct stat Status { };
+    if (FHandle < 0)
+        Fail("examine", EBADF);
+    if (::fstat(FHandle, &Status) != 0)
+        Fail("examine", errno);
+    return static_cast<std::int64_t>(Status.st_size);
 }
 
 void TAudFile::Fail(const char* Action, int Error) const

@@ -61,7 +61,11 @@ struct TImaMark {
 // by a start, which makes the calls up to its own as far as they are missing.
 std::vector<TImaMark> ImaMarks;
 std::int32_t MarksAsked = 0;
-constexpr std::size_t MarksReserved = 2048; // 2048 calls: 12 minutes of 22050 Hz mono
+// Room for the marks of a whole file is reserved when the file or format is set (a call of
+// 16384 codes reads 8192 packed bytes), up to 65536 marks (3 MB, over three hours of
+// 48000 Hz stereo); beyond that, only starts add marks.
+constexpr std::int64_t PackedBytesPerCall = static_cast<std::int64_t>(CodeBufferSize) / 2;
+constexpr std::int64_t MostMarksReserved = 65536;
 // Set when the file or the format is set: the marks are dropped at the next restart.
 bool MarksStale = true;
 // The index of a Westwood ADPCM file: its chunks start afresh, so a place needs only the
@@ -325,19 +329,34 @@ std::uint8_t FillImaFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
     }
 }
 
+// Reserves room for marks of the whole file set, as far as its size can be known.
+void ReserveMarks()
+{
+    std::int64_t Size = 0;
+    try {
+        if (FillFile != nullptr && FillFile->IsOpen())
+            Size = FillFile->Size();
+    } catch (const EInOutError&) {
+        // Without a size the marks grow only with the starts.
+    }
+    const std::int64_t Calls = std::clamp<std::int64_t>(Size / PackedBytesPerCall + 2, 2, MostMarksReserved);
+    ImaMarks.reserve(static_cast<std::size_t>(Calls));
+}
+
 } // namespace
 
 void AudFillSetFile(TAudFile* File)
 {
     FillFile = File;
     MarksStale = true;
-    ImaMarks.reserve(MarksReserved);
+    ReserveMarks();
 }
 
 void AudFillSetFormat(const TAudFormat& Format)
 {
     NextFormat = Format;
     MarksStale = true;
+    ReserveMarks();
 }
 
 void AudFillSetStart(std::int32_t OutputByte) { PendingStart = std::max(OutputByte, 0); }

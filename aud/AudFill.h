@@ -12,6 +12,8 @@ void AudFillSetFile(TAudFile* File);
 
 // Tells AudFill how the file's chunks are coded (AudFormatOf its header); until then,
 // and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
+// Call it for every file loaded, after opening it: the positions marked in the last
+// file are dropped, and room for the new file's is reserved.
 void AudFillSetFormat(const TAudFormat& Format);
 
 // Where the next restart begins: OutputByte bytes into the decoded sound (AudFill's 16-bit
@@ -26,6 +28,13 @@ void AudFillSetFormat(const TAudFormat& Format);
 // it was asked for and still return frMore; the calls after it are those that follow
 // that call in the pass from the first sample. When the restart that takes the start
 // raises EInOutError, the start is spent all the same, and only a restart goes on.
+//
+// A start costs one call's decoding where the file is indexed: IMA ADPCM calls are
+// marked (file position and decoder state) as they play and by every start, which
+// decodes its way from the last mark before it; Westwood ADPCM chunks are marked from
+// their headers. The marks belong to the file and format set: AudFillSetFile and
+// AudFillSetFormat (which every load calls, even for a file opened anew in the same
+// TAudFile) drop them at the next restart.
 void AudFillSetStart(std::int32_t OutputByte);
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file

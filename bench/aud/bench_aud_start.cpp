@@ -3,6 +3,8 @@
 //   FirstMove: on a file nothing was played or marked of yet (the file set again before
 //              each move), to near its end: for IMA ADPCM every call before the start is
 //              decoded once, which is what decoding and dropping from the top costs.
+//   AheadMove: on such a file, to 5 seconds in: what a move costs past the part played,
+//              whose calls are marked as they play.
 //   LaterMove: anywhere in the file, once a first move has marked it to its end.
 // Files: IMA ADPCM mono at 22050 Hz, IMA ADPCM stereo at 48000 Hz, Westwood ADPCM at
 // 22050 Hz (chunks of 2048 samples), each one hour long, written to /tmp while the
@@ -184,6 +186,23 @@ void FirstMove(benchmark::State& State)
     AudFillSetFile(nullptr);
 }
 BENCHMARK(FirstMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void AheadMove(benchmark::State& State)
+{
+    const TBenchFile& Bench = BenchFile(State.range(0));
+    TAudFile File;
+    if (!File.Open(Bench.Path))
+        std::abort();
+    std::vector<std::uint8_t> Buffer(OutputBufferSize);
+    for (auto _ : State) {
+        AudFillSetFile(&File);
+        AudFillSetFormat(Bench.Format);
+        Move(Buffer, std::int64_t{5} * Bench.Format.OutputByteRate());
+    }
+    Label(State);
+    AudFillSetFile(nullptr);
+}
+BENCHMARK(AheadMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void LaterMove(benchmark::State& State)
 {
