@@ -25,6 +25,8 @@ public:
     // Closes the file, ignoring every error; does nothing when none is open.
     void Close() noexcept;
     bool IsOpen() const { return FHandle >= 0; }
+    // The path the open file was opened by; empty when none is open.
+    const std::string& Path() const { return FPath; }
 
     // Reads up to Count bytes; returns how many arrived (fewer only at the end).
     std::size_t Read(void* Data, std::size_t Count);

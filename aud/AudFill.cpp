@@ -11,9 +11,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <type_traits>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -32,10 +39,9 @@ constexpr std::int32_t MaxFillBytes = 2 * static_cast<std::int32_t>(CodeBufferSi
 // program, so that a call allocates nothing. The player never runs two fills at once,
 // so none of it needs a lock.
 TAudFile* FillFile = nullptr;
-TAudFormat NextFormat; // set by AudFillSetFormat, taken at a restart
-TAudFormat FillFormat; // the format being decoded
-TChunkBuffers Buffers; // the chunk header record, PayloadBuffer, CodeBuffer and a chunk's rest
-std::uint16_t CodeCount = 0;
+TAudFormat NextFormat;  // set by AudFillSetFormat, taken at a restart
+TAudFormat FillFormat;  // the format being decoded
+TChunkBuffers Buffers;  // the chunk header record, PayloadBuffer, CodeBuffer and a chunk's rest
 TAdpcmState Decoder[2]; // StepIndex and Predictor per channel, carried from call to call
 TWestwoodReader Westwood;
 // Westwood output is gathered here first, so that a failed read leaves Buffer as it was;
@@ -57,8 +63,11 @@ struct TImaMark {
     TAdpcmState Decoder[2];
 };
 // Marks of calls 0, 1, 2 ... of a pass of the file and format in use, each call asked
-// for MarksAsked bytes. Made as the file plays, as far as the room reserved allows, and
-// by a start, which makes the calls up to its own as far as they are missing.
+// for MarksAsked bytes. Made as the file plays, as far as the room reserved allows, by
+// a start, which makes the calls up to its own as far as they are missing, and by the
+// marker thread (AudFillMarkAhead). Both are shared with that thread: they are read and
+// changed under MarksLock only.
+std::mutex MarksLock;
 std::vector<TImaMark> ImaMarks;
 std::int32_t MarksAsked = 0;
 // Room for the marks of a whole file is reserved when the file or format is set (a call of
@@ -66,8 +75,6 @@ std::int32_t MarksAsked = 0;
 // 48000 Hz stereo); beyond that, only starts add marks.
 constexpr std::int64_t PackedBytesPerCall = static_cast<std::int64_t>(CodeBufferSize) / 2;
 constexpr std::int64_t MostMarksReserved = 65536;
-// Set when the file or the format is set: the marks are dropped at the next restart.
-bool MarksStale = true;
 // The index of a Westwood ADPCM file: its chunks start afresh, so a place needs only the
 // chunk it falls in. Marks of the chunk starts, in file order, the first at the first
 // chunk, made by the starts that need them from the chunk headers alone; when
@@ -91,22 +98,25 @@ struct TImaPiece {
     std::int32_t Total = 0;
 };
 
-// Gathers the next codes and decodes them at Out, which holds MaxFillBytes.
-TImaPiece DecodeIma(void* Out)
+// Gathers the next codes of File into Chunks and decodes them at Out, which holds
+// MaxFillBytes, carrying the decoder state in States.
+TImaPiece DecodeImaFrom(TAudFile& File, TChunkBuffers& Chunks, TAdpcmState (&States)[2], int Channels, void* Out)
 {
-    const TGathered Gathered = GatherCodes(*FillFile, Buffers);
-    CodeCount = Gathered.CodeCount;
+    const TGathered Gathered = GatherCodes(File, Chunks);
     // Decoding only starts once gathering is done, so a read error leaves the buffer
     // untouched.
-    std::int32_t Written = 2 * static_cast<std::int32_t>(CodeCount);
-    if (FillFormat.Channels == 2) {
-        AdpcmDecodeStereo(Buffers.CodeBuffer.data(), CodeCount, Out, Decoder);
+    std::int32_t Written = 2 * static_cast<std::int32_t>(Gathered.CodeCount);
+    if (Channels == 2) {
+        AdpcmDecodeStereo(Chunks.CodeBuffer.data(), Gathered.CodeCount, Out, States);
         Written = (Written + 7) & ~7; // a group cut short is completed with silence
     } else {
-        AdpcmDecode(Buffers.CodeBuffer.data(), CodeCount, Out, Decoder[0]);
+        AdpcmDecode(Chunks.CodeBuffer.data(), Gathered.CodeCount, Out, States[0]);
     }
     return {Written, Gathered.RunningTotal};
 }
+
+// Gathers the next codes of the file set and decodes them at Out.
+TImaPiece DecodeIma(void* Out) { return DecodeImaFrom(*FillFile, Buffers, Decoder, FillFormat.Channels, Out); }
 
 // The bytes a gathering reports when Asked were asked for: the caller plays the first
 // Len bytes of its buffer, so never more than it asked for.
@@ -142,7 +152,7 @@ bool MarksFor(std::int32_t Asked)
 // After a call of the pass that was asked for Asked bytes.
 void PassGoesOn(std::uint8_t Result, std::int32_t Asked)
 {
-    PassWhole = PassWhole && Result == frMore && Asked == MarksAsked;
+    PassWhole = PassWhole && Result == frMore && Asked > 0;
     ++PassCall;
 }
 
@@ -151,9 +161,12 @@ std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
     const std::int32_t Asked = Len;
     // The mark of this call, when the index has come this far and has room: a fill
     // allocates nothing.
-    if (PassWhole && MarksFor(Asked) && std::cmp_equal(PassCall, ImaMarks.size())
-        && ImaMarks.size() < ImaMarks.capacity())
-        ImaMarks.push_back(CurrentMark());
+    {
+        const std::lock_guard Guard(MarksLock);
+        if (PassWhole && MarksFor(Asked) && std::cmp_equal(PassCall, ImaMarks.size())
+            && ImaMarks.size() < ImaMarks.capacity())
+            ImaMarks.push_back(CurrentMark());
+    }
     const TImaPiece Piece = DecodeIma(Buffer);
     const std::int32_t Returned = ReturnedOf(Piece, Asked);
     // Chunks may declare more output than their codes gave (a chunk cut short by the
@@ -301,12 +314,18 @@ std::uint8_t FillWestwoodFrom(void* Buffer, std::int32_t& Len, std::int32_t Star
 std::uint8_t FillImaFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
 {
     const std::int32_t Asked = Len;
-    if (!MarksFor(Asked))
-        return FillFrom(Buffer, Len, Start);
-    if (ImaMarks.empty())
-        ImaMarks.push_back(CurrentMark()); // the restart has just set the first call's state
-    std::int64_t Call = std::min<std::int64_t>(Start / Asked, static_cast<std::int64_t>(ImaMarks.size()) - 1);
-    RestoreMark(ImaMarks[static_cast<std::size_t>(Call)]);
+    std::int64_t Call = 0;
+    TImaMark From;
+    {
+        const std::lock_guard Guard(MarksLock);
+        if (!MarksFor(Asked))
+            return FillFrom(Buffer, Len, Start);
+        if (ImaMarks.empty())
+            ImaMarks.push_back(CurrentMark()); // the restart has just set the first call's state
+        Call = std::min<std::int64_t>(Start / Asked, static_cast<std::int64_t>(ImaMarks.size()) - 1);
+        From = ImaMarks[static_cast<std::size_t>(Call)];
+    }
+    RestoreMark(From);
     for (;;) {
         const TStaged Staged = StageNext(Asked);
         const std::int64_t Before = Call * Asked;
@@ -324,9 +343,110 @@ std::uint8_t FillImaFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
             Len = 0;
             return frEnd;
         }
-        if (std::cmp_equal(Call, ImaMarks.size()))
-            ImaMarks.push_back(CurrentMark());
+        const TImaMark Next = CurrentMark();
+        const std::lock_guard Guard(MarksLock);
+        if (MarksAsked == Asked && std::cmp_equal(Call, ImaMarks.size()))
+            ImaMarks.push_back(Next);
     }
+}
+
+// Marks a file's IMA ADPCM calls from the first on, on a thread of its own, as a pass
+// asked for OutputBufferSize bytes a call would make them. It reads the file through a
+// handle of its own, and goes on from the fill's last mark when a start has marked
+// further than it.
+class TMarker {
+public:
+    TMarker() = default;
+    TMarker(const TMarker&) = delete;
+    TMarker& operator=(const TMarker&) = delete;
+    ~TMarker() { Stop(); }
+
+    void Start(const std::string& Path, int Channels)
+    {
+        Stop();
+        FCancel = false;
+        FRunning = true;
+        FThread = std::thread([this, Path, Channels] { Run(Path, Channels); });
+    }
+
+    void Stop()
+    {
+        FCancel = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+    bool Running() const { return FRunning; }
+
+private:
+    void Run(const std::string& Path, int Channels) noexcept
+    {
+        Mark(Path, Channels);
+        FRunning = false;
+    }
+
+    void Mark(const std::string& Path, int Channels) noexcept
+    {
+        // Marking gives way to everything else the program does.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        try {
+            TAudFile File;
+            if (!File.Open(Path))
+                return;
+            const auto Chunks = std::make_unique<TChunkBuffers>();
+            const auto Out = std::make_unique<std::uint8_t[]>(MaxFillBytes);
+            TAdpcmState States[2];
+            File.Seek(AudHeaderSize);
+            constexpr std::int32_t Asked = OutputBufferSize;
+            for (std::int64_t Call = 0; !FCancel; ++Call) {
+                TImaMark Mine{File.Tell(), Chunks->Rest, Chunks->Chunk, {States[0], States[1]}};
+                bool Ahead = false;
+                {
+                    const std::lock_guard Guard(MarksLock);
+                    if (MarksAsked == 0)
+                        MarksAsked = Asked;
+                    if (MarksAsked != Asked)
+                        return;
+                    if (std::cmp_less(Call + 1, ImaMarks.size())) {
+                        Call = static_cast<std::int64_t>(ImaMarks.size()) - 1;
+                        Mine = ImaMarks.back();
+                        Ahead = true;
+                    } else if (std::cmp_equal(Call, ImaMarks.size())) {
+                        ImaMarks.push_back(Mine);
+                    }
+                }
+                if (Ahead) {
+                    File.Seek(Mine.Offset);
+                    Chunks->Rest = Mine.Rest;
+                    Chunks->Chunk = Mine.Chunk;
+                    States[0] = Mine.Decoder[0];
+                    States[1] = Mine.Decoder[1];
+                }
+                if (DecodeImaFrom(File, *Chunks, States, Channels, Out.get()).Total != Asked)
+                    return; // the last call of the pass
+            }
+        } catch (...) {
+            // A file that cannot be read, or no memory: the starts mark their own way.
+        }
+    }
+
+    std::thread FThread;
+    std::atomic<bool> FCancel{false};
+    std::atomic<bool> FRunning{false};
+};
+
+// After everything it uses, so that it is stopped before they are destroyed.
+TMarker Marker;
+
+// Forgets every mark, for another file or format.
+void DropMarks()
+{
+    Marker.Stop();
+    const std::lock_guard Guard(MarksLock);
+    ImaMarks.clear();
+    MarksAsked = 0;
+    WestwoodMarks.clear();
+    WestwoodMarksEnd = false;
 }
 
 // Reserves room for marks of the whole file set, as far as its size can be known.
@@ -340,6 +460,7 @@ void ReserveMarks()
         // Without a size the marks grow only with the starts.
     }
     const std::int64_t Calls = std::clamp<std::int64_t>(Size / PackedBytesPerCall + 2, 2, MostMarksReserved);
+    const std::lock_guard Guard(MarksLock);
     ImaMarks.reserve(static_cast<std::size_t>(Calls));
 }
 
@@ -347,17 +468,26 @@ void ReserveMarks()
 
 void AudFillSetFile(TAudFile* File)
 {
+    DropMarks();
     FillFile = File;
-    MarksStale = true;
     ReserveMarks();
 }
 
 void AudFillSetFormat(const TAudFormat& Format)
 {
+    DropMarks();
     NextFormat = Format;
-    MarksStale = true;
     ReserveMarks();
 }
+
+void AudFillMarkAhead()
+{
+    Marker.Stop();
+    if (FillFile != nullptr && FillFile->IsOpen() && NextFormat.Codec == TAudCodec::ImaAdpcm)
+        Marker.Start(FillFile->Path(), NextFormat.Channels);
+}
+
+bool AudFillMarking() { return Marker.Running(); }
 
 void AudFillSetStart(std::int32_t OutputByte) { PendingStart = std::max(OutputByte, 0); }
 
@@ -371,13 +501,6 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
         // Positioning comes first: when it fails, the decoder state stays as it was.
         FillFile->Seek(AudHeaderSize);
         Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
-        if (MarksStale || !(NextFormat == FillFormat)) {
-            // Another file, or the same one read another way: what was marked no longer holds.
-            ImaMarks.clear();
-            WestwoodMarks.clear();
-            WestwoodMarksEnd = false;
-            MarksStale = false;
-        }
         FillFormat = NextFormat;
         Decoder[0] = Decoder[1] = TAdpcmState{};
         Westwood.Restart();

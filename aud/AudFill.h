@@ -13,7 +13,7 @@ void AudFillSetFile(TAudFile* File);
 // Tells AudFill how the file's chunks are coded (AudFormatOf its header); until then,
 // and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
 // Call it for every file loaded, after opening it: the positions marked in the last
-// file are dropped, and room for the new file's is reserved.
+// file are dropped (and their marking stopped), and room for the new file's is reserved.
 void AudFillSetFormat(const TAudFormat& Format);
 
 // Where the next restart begins: OutputByte bytes into the decoded sound (AudFill's 16-bit
@@ -34,8 +34,18 @@ void AudFillSetFormat(const TAudFormat& Format);
 // decodes its way from the last mark before it; Westwood ADPCM chunks are marked from
 // their headers. The marks belong to the file and format set: AudFillSetFile and
 // AudFillSetFormat (which every load calls, even for a file opened anew in the same
-// TAudFile) drop them at the next restart.
+// TAudFile) drop them.
 void AudFillSetStart(std::int32_t OutputByte);
+
+// Marks the IMA ADPCM file set from its first call to its end ahead of any start, on a
+// thread of its own at the lowest priority, decoding each call once (as a pass asked for
+// OutputBufferSize bytes a call), so that a first start far into a long file costs one
+// call too once the thread has got there. Call it after AudFillSetFormat, with the file
+// open; marking ends at the end of the data, and when a file or format is set again.
+// Westwood ADPCM files need nothing: their chunk headers are marked by the start.
+void AudFillMarkAhead();
+// Whether that marking is still at work.
+bool AudFillMarking();
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
 // and decodes them into 16-bit samples in Buffer, which holds at least OutputBufferSize
