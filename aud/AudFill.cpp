@@ -77,8 +77,9 @@ constexpr std::int64_t PackedBytesPerCall = static_cast<std::int64_t>(CodeBuffer
 constexpr std::int64_t MostMarksReserved = 65536;
 // The index of a Westwood ADPCM file: its chunks start afresh, so a place needs only the
 // chunk it falls in. Marks of the chunk starts, in file order, the first at the first
-// chunk, made by the starts that need them from the chunk headers alone; when
-// WestwoodMarksEnd is set the last mark is where the data ends, not a chunk.
+// chunk, made from the chunk headers alone by the starts that need them or all at once by
+// the marking thread; when WestwoodMarksEnd is set the last mark is where the data ends,
+// not a chunk. Shared with that thread under MarksLock, as the IMA ADPCM marks are.
 struct TWestwoodMark {
     std::int64_t Offset = AudHeaderSize; // the chunk header's file position
     std::int64_t Sample = 0;             // the output sample the chunk begins with
@@ -245,32 +246,34 @@ std::uint8_t FillFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
     }
 }
 
-// Marks the chunks from the last mark on until one begins after Sample or the data ends.
-// The headers are read and the packed bytes passed over as the reader takes them, so the
-// data ends where it would end for the reader: at a partial header, or after a chunk
-// whose packed bytes are not all there.
-void MarkWestwoodTo(std::int64_t Sample)
+// Marks the chunks of File from the last of Marks on until one begins after Sample or
+// the data ends (Ended), reading through Scratch (MaxFillBytes). The headers are read and
+// the packed bytes passed over as the reader takes them, so the data ends where it would
+// end for the reader: at a partial header, or after a chunk whose packed bytes are not all
+// there.
+void MarkChunks(TAudFile& File, std::vector<TWestwoodMark>& Marks, bool& Ended, std::int64_t Sample,
+                std::uint8_t* Scratch)
 {
-    if (WestwoodMarks.empty())
-        WestwoodMarks.push_back({});
-    if (WestwoodMarksEnd || WestwoodMarks.back().Sample > Sample)
+    if (Marks.empty())
+        Marks.push_back({});
+    if (Ended || Marks.back().Sample > Sample)
         return;
-    FillFile->Seek(WestwoodMarks.back().Offset);
-    while (WestwoodMarks.back().Sample <= Sample) {
+    File.Seek(Marks.back().Offset);
+    while (Marks.back().Sample <= Sample) {
         std::array<std::uint8_t, ChunkHeaderSize> HeaderBytes{};
-        if (FillFile->Read(HeaderBytes.data(), HeaderBytes.size()) < HeaderBytes.size()) {
-            WestwoodMarksEnd = true;
+        if (File.Read(HeaderBytes.data(), HeaderBytes.size()) < HeaderBytes.size()) {
+            Ended = true;
             return;
         }
         const ChunkHeader Chunk = ChunkHeaderFromBytes(HeaderBytes);
         std::size_t Present = 0;
         for (std::size_t Piece = 1; Piece > 0 && Present < Chunk.PackedSize; Present += Piece)
-            Piece = FillFile->Read(Staging, std::min<std::size_t>(Chunk.PackedSize - Present, sizeof Staging));
-        const TWestwoodMark& Last = WestwoodMarks.back();
-        WestwoodMarks.push_back({Last.Offset + ChunkHeaderSize + Chunk.PackedSize,
-                                 Last.Sample + static_cast<std::int64_t>(Chunk.UnpackedSize)});
+            Piece = File.Read(Scratch, std::min<std::size_t>(Chunk.PackedSize - Present, MaxFillBytes));
+        const TWestwoodMark& Last = Marks.back();
+        Marks.push_back({Last.Offset + ChunkHeaderSize + Chunk.PackedSize,
+                         Last.Sample + static_cast<std::int64_t>(Chunk.UnpackedSize)});
         if (Present < Chunk.PackedSize) {
-            WestwoodMarksEnd = true;
+            Ended = true;
             return;
         }
     }
@@ -286,15 +289,19 @@ std::uint8_t FillWestwoodFrom(void* Buffer, std::int32_t& Len, std::int32_t Star
     if (Len <= 0 || Len % 2 != 0 || Len > MaxFillBytes)
         return FillFrom(Buffer, Len, Start);
     const std::int64_t Sample = Start / 2;
-    MarkWestwoodTo(Sample);
-    const auto After
-        = std::upper_bound(WestwoodMarks.begin(), WestwoodMarks.end(), Sample,
-                           [](std::int64_t Value, const TWestwoodMark& Mark) { return Value < Mark.Sample; });
-    const TWestwoodMark& Chunk = *std::prev(After);
-    if (After == WestwoodMarks.end()) {
-        // Only the end of the data lies at or before Start.
-        Len = 0;
-        return frEnd;
+    TWestwoodMark Chunk;
+    {
+        const std::lock_guard Guard(MarksLock);
+        MarkChunks(*FillFile, WestwoodMarks, WestwoodMarksEnd, Sample, Staging);
+        const auto After
+            = std::upper_bound(WestwoodMarks.begin(), WestwoodMarks.end(), Sample,
+                               [](std::int64_t Value, const TWestwoodMark& Mark) { return Value < Mark.Sample; });
+        if (After == WestwoodMarks.end()) {
+            // Only the end of the data lies at or before Start.
+            Len = 0;
+            return frEnd;
+        }
+        Chunk = *std::prev(After);
     }
     FillFile->Seek(Chunk.Offset);
     Westwood.Restart();
@@ -361,12 +368,12 @@ public:
     TMarker& operator=(const TMarker&) = delete;
     ~TMarker() { Stop(); }
 
-    void Start(const std::string& Path, int Channels)
+    void Start(const std::string& Path, const TAudFormat& Format)
     {
         Stop();
         FCancel = false;
         FRunning = true;
-        FThread = std::thread([this, Path, Channels] { Run(Path, Channels); });
+        FThread = std::thread([this, Path, Format] { Run(Path, Format); });
     }
 
     void Stop()
@@ -379,16 +386,43 @@ public:
     bool Running() const { return FRunning; }
 
 private:
-    void Run(const std::string& Path, int Channels) noexcept
+    void Run(const std::string& Path, const TAudFormat& Format) noexcept
     {
-        Mark(Path, Channels);
+        // Marking gives way to everything else the program does.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        if (Format.Codec == TAudCodec::WestwoodAdpcm)
+            MarkChunksOf(Path);
+        else
+            Mark(Path, Format.Channels);
         FRunning = false;
+    }
+
+    // Marks every chunk of a Westwood ADPCM file, and hands the marks over at the end
+    // unless a start has marked as far meanwhile.
+    void MarkChunksOf(const std::string& Path) noexcept
+    {
+        try {
+            TAudFile File;
+            if (!File.Open(Path))
+                return;
+            const auto Scratch = std::make_unique<std::uint8_t[]>(MaxFillBytes);
+            std::vector<TWestwoodMark> Marks;
+            bool Ended = false;
+            // A million samples at a time, so that a stop is noticed soon.
+            while (!Ended && !FCancel)
+                MarkChunks(File, Marks, Ended, (Marks.empty() ? 0 : Marks.back().Sample) + (1 << 20), Scratch.get());
+            const std::lock_guard Guard(MarksLock);
+            if (Ended && !FCancel && !WestwoodMarksEnd) {
+                WestwoodMarks = std::move(Marks);
+                WestwoodMarksEnd = true;
+            }
+        } catch (...) {
+            // A file that cannot be read, or no memory: the starts mark their own way.
+        }
     }
 
     void Mark(const std::string& Path, int Channels) noexcept
     {
-        // Marking gives way to everything else the program does.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
         try {
             TAudFile File;
             if (!File.Open(Path))
@@ -483,8 +517,8 @@ void AudFillSetFormat(const TAudFormat& Format)
 void AudFillMarkAhead()
 {
     Marker.Stop();
-    if (FillFile != nullptr && FillFile->IsOpen() && NextFormat.Codec == TAudCodec::ImaAdpcm)
-        Marker.Start(FillFile->Path(), NextFormat.Channels);
+    if (FillFile != nullptr && FillFile->IsOpen())
+        Marker.Start(FillFile->Path(), NextFormat);
 }
 
 bool AudFillMarking() { return Marker.Running(); }

@@ -37,12 +37,12 @@ void AudFillSetFormat(const TAudFormat& Format);
 // TAudFile) drop them.
 void AudFillSetStart(std::int32_t OutputByte);
 
-// Marks the IMA ADPCM file set from its first call to its end ahead of any start, on a
-// thread of its own at the lowest priority, decoding each call once (as a pass asked for
-// OutputBufferSize bytes a call), so that a first start far into a long file costs one
-// call too once the thread has got there. Call it after AudFillSetFormat, with the file
-// open; marking ends at the end of the data, and when a file or format is set again.
-// Westwood ADPCM files need nothing: their chunk headers are marked by the start.
+// Marks the file set from its start to its end ahead of any start, on a thread of its own
+// at the lowest priority and through a handle of its own, so that a first start far into
+// a long file costs one call too once the thread has got there: IMA ADPCM calls are
+// decoded once each (as a pass asked for OutputBufferSize bytes a call), Westwood ADPCM
+// chunk headers read. Call it after AudFillSetFormat, with the file open; marking ends at
+// the end of the data, and when a file or format is set again.
 void AudFillMarkAhead();
 // Whether that marking is still at work.
 bool AudFillMarking();

@@ -3,6 +3,7 @@
 // suites; tst_AudFill checks the starts from its finished marks.
 #include "AudBuilder.h"
 #include "TestFiles.h"
+#include "WestwoodFixture.h"
 
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
@@ -10,6 +11,8 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,9 +46,10 @@ private Q_SLOTS:
 
 void TestAudFillMarking::startsWhileMarking_data()
 {
-    QTest::addColumn<int>("Channels");
-    QTest::newRow("mono") << 1;
-    QTest::newRow("stereo") << 2;
+    QTest::addColumn<int>("Channels"); // 0: Westwood ADPCM
+    QTest::newRow("IMA ADPCM, mono") << 1;
+    QTest::newRow("IMA ADPCM, stereo") << 2;
+    QTest::newRow("Westwood ADPCM") << 0;
 }
 
 void TestAudFillMarking::startsWhileMarking()
@@ -54,13 +58,18 @@ void TestAudFillMarking::startsWhileMarking()
     QTemporaryDir Dir;
     QVERIFY(Dir.isValid());
     const QString Path = Dir.filePath(QStringLiteral("long.aud"));
-    // 400 chunks: 25 calls, enough for the thread to be caught in the middle.
-    QVERIFY(WriteFile(Path, AudBytes({.Chunks = AudBuilder::FullChunks(400, 77), .Seed = 8})));
+    // 400 IMA chunks (25 calls) or 300 Westwood chunks, enough for the thread to be
+    // caught in the middle.
+    const QByteArray Bytes = Channels > 0 ? AudBytes({.Chunks = AudBuilder::FullChunks(400, 77), .Seed = 8})
+                                          : AudBytes({.Flags = 0, .Compression = 1})
+            + WestwoodFixture::Stream(WestwoodFixture::RandomChunks(9, 300, 8000));
+    QVERIFY(WriteFile(Path, Bytes));
     TAudFile File;
     QVERIFY(File.Open(Path.toStdString()));
     AudFillSetFile(&File);
     TAudFormat Format;
-    Format.Channels = Channels;
+    Format.Codec = Channels > 0 ? TAudCodec::ImaAdpcm : TAudCodec::WestwoodAdpcm;
+    Format.Channels = std::max(Channels, 1);
     AudFillSetFormat(Format);
     const QByteArray Whole = PlayPass();
     QVERIFY(Whole.size() > 20 * BufferSize);
@@ -71,7 +80,7 @@ void TestAudFillMarking::startsWhileMarking()
         const auto Start = static_cast<std::int32_t>(Whole.size() * Step / 20 + 6);
         for (int Again = 0; Again < 2; ++Again) {
             AudFillSetStart(Start);
-            const std::int32_t From = Start / (2 * Channels) * (2 * Channels);
+            const std::int32_t From = Start / (2 * Format.Channels) * (2 * Format.Channels);
             QVERIFY2(PlayPass() == Whole.mid(From), qPrintable(QStringLiteral("start %1").arg(Start)));
         }
     }
