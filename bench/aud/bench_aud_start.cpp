@@ -242,7 +242,7 @@ void MarkAhead(benchmark::State& State)
     Label(State);
     AudFillSetFile(nullptr);
 }
-BENCHMARK(MarkAhead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(MarkAhead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
