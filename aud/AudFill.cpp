@@ -48,7 +48,8 @@ TWestwoodReader Westwood;
 // so is the call a start falls in, whose samples before the start are dropped.
 alignas(16) std::uint8_t Staging[MaxFillBytes];
 // Where the next restart begins, in bytes of output; 0: the first sample.
-std::int32_t PendingStart = 0;
+// Atomic: the owner may set it while the player fills on its own thread.
+std::atomic<std::int32_t> PendingStart{0};
 
 // The index of an IMA ADPCM pass. The decoder's state runs on from chunk to chunk, so a
 // place in the sound can only be decoded from what comes before it: a mark keeps, for
@@ -531,7 +532,7 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
         throw EInOutError("Cannot read the sound file: no file is open.");
     if (Restart) {
         // The start is taken by this restart, whether it succeeds or not.
-        std::int32_t Start = std::exchange(PendingStart, 0);
+        std::int32_t Start = PendingStart.exchange(0);
         // Positioning comes first: when it fails, the decoder state stays as it was.
         FillFile->Seek(AudHeaderSize);
         Buffers.Rest = {}; // no part of a chunk is left over from the previous pass

@@ -20,7 +20,8 @@ void AudFillSetFormat(const TAudFormat& Format);
 // output, counted from the first sample; rounded down to a whole frame of the file's
 // channels). Taken by the next call with Restart true, once; restarts after that one begin
 // at the first sample again. A start at or past the end makes that call return frEnd with
-// nothing written (Len 0). Negative: the first sample.
+// nothing written (Len 0). Negative: the first sample. It may be called from the owner's
+// thread while the player fills on another.
 //
 // The calls of that pass report Len counted from the start on, and write exactly the
 // samples the pass from the first sample writes from that byte on. The first call writes
