@@ -23,12 +23,14 @@ void AudFillSetFormat(const TAudFormat& Format);
 // nothing written (Len 0). Negative: the first sample. It may be called from the owner's
 // thread while the player fills on another.
 //
-// The calls of that pass report Len counted from the start on, and write exactly the
-// samples the pass from the first sample writes from that byte on. The first call writes
-// what is left, from the start, of the call the start falls in, so it may give less than
-// it was asked for and still return frMore; the calls after it are those that follow
-// that call in the pass from the first sample. When the restart that takes the start
-// raises EInOutError, the start is spent all the same, and only a restart goes on.
+// The calls of that pass report Len counted from the start on, and together write exactly
+// the samples the pass from the first sample writes from that byte on, ending as it does.
+// The first call may give less than it was asked for and still return frMore: for IMA
+// ADPCM it writes what is left, from the start, of the call the start falls in, and the
+// calls after it are those that follow that call in the pass from the first sample; for
+// Westwood ADPCM it is a call as any other, from the start. When the restart that takes
+// the start raises EInOutError, the start is spent all the same, and only a restart goes
+// on.
 //
 // A start costs one call's decoding where the file is indexed: IMA ADPCM calls are
 // marked (file position and decoder state) as they play and by every start, which
