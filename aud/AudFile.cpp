@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -93,6 +94,16 @@ void TAudFile::Seek(std::int64_t Offset)
     FReadAheadStart = FReadAheadEnd = 0;
     if (::lseek(FHandle, static_cast<off_t>(Offset), SEEK_SET) < 0)
         Fail("position", errno);
+}
+
+std::int64_t TAudFile::Size() const
+{
+    if (FHandle < 0)
+        Fail("read", EBADF);
+    struct stat Status {};
+    if (::fstat(FHandle, &Status) != 0)
+        Fail("read", errno);
+    return static_cast<std::int64_t>(Status.st_size);
 }
 
 void TAudFile::Fail(const char* Action, int Error) const

@@ -30,6 +30,8 @@ public:
     std::size_t Read(void* Data, std::size_t Count);
     // Moves the read position to Offset bytes from the start.
     void Seek(std::int64_t Offset);
+    // The file's size in bytes now (another program may still change it).
+    std::int64_t Size() const;
 
     static constexpr std::size_t ReadAheadSize = 64 * 1024;
 

@@ -36,6 +36,10 @@ TAdpcmState Decoder[2]; // StepIndex and Predictor per channel, carried from cal
 TWestwoodReader Westwood;
 // Westwood output is gathered here first, so that a failed read leaves Buffer as it was.
 alignas(16) std::uint8_t WestwoodStaging[MaxFillBytes];
+// PCM: the file's bytes are read here first, for the same reason; PcmLeft counts the
+// bytes of the data still to play.
+alignas(16) std::uint8_t PcmStaging[MaxFillBytes];
+std::int64_t PcmLeft = 0;
 
 std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
 {
@@ -75,6 +79,32 @@ std::uint8_t FillWestwood(void* Buffer, std::int32_t& Len)
     return Len == Asked ? frMore : frEnd;
 }
 
+std::uint8_t FillPcm(void* Buffer, std::int32_t& Len)
+{
+    const std::int32_t Asked = Len;
+    const int Channels = FillFormat.Channels;
+    const std::size_t FileFrame = static_cast<std::size_t>(Channels * FillFormat.FileBits / 8);
+    const std::size_t OutputFrame = 2 * static_cast<std::size_t>(Channels);
+    const std::size_t Frames = std::min(static_cast<std::size_t>(std::clamp(Asked, 0, MaxFillBytes)) / OutputFrame,
+                                        static_cast<std::size_t>(std::max<std::int64_t>(PcmLeft, 0)) / FileFrame);
+    const std::size_t Wanted = Frames * FileFrame;
+    const std::size_t Got = FillFile->Read(PcmStaging, Wanted);
+    // A file that has shrunk since it was loaded ends early, at a whole frame.
+    PcmLeft = Got < Wanted ? 0 : PcmLeft - static_cast<std::int64_t>(Got);
+    const std::size_t Samples = Got / FileFrame * static_cast<std::size_t>(Channels);
+    auto* Out = static_cast<std::uint8_t*>(Buffer);
+    for (std::size_t I = 0; I < Samples; ++I) {
+        // 8-bit samples are unsigned, centred on 128, and are widened as (u - 128) * 256;
+        // 16-bit ones are signed little-endian.
+        const std::int16_t Sample = FillFormat.FileBits == 8
+            ? static_cast<std::int16_t>((PcmStaging[I] - 128) * 256)
+            : static_cast<std::int16_t>(PcmStaging[2 * I] | (PcmStaging[2 * I + 1] << 8));
+        std::memcpy(Out + 2 * I, &Sample, 2);
+    }
+    Len = static_cast<std::int32_t>(2 * Samples);
+    return Len == Asked ? frMore : frEnd;
+}
+
 } // namespace
 
 void AudFillSetFile(TAudFile* File) { FillFile = File; }
@@ -87,11 +117,20 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
         throw EInOutError("Cannot read the sound file: no file is open.");
     if (Restart) {
         // Positioning comes first: when it fails, the decoder state stays as it was.
-        FillFile->Seek(AudHeaderSize);
+        FillFile->Seek(NextFormat.DataStart);
         Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
         FillFormat = NextFormat;
+        PcmLeft = FillFormat.DataLength;
         Decoder[0] = Decoder[1] = TAdpcmState{};
         Westwood.Restart();
     }
-    return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillWestwood(Buffer, Len) : FillIma(Buffer, Len);
+    switch (FillFormat.Codec) {
+    case TAudCodec::WestwoodAdpcm:
+        return FillWestwood(Buffer, Len);
+    case TAudCodec::Pcm:
+        return FillPcm(Buffer, Len);
+    case TAudCodec::ImaAdpcm:
+        break;
+    }
+    return FillIma(Buffer, Len);
 }

@@ -10,7 +10,8 @@ class TAudFile;
 // open, and stops the player before it closes or replaces it.
 void AudFillSetFile(TAudFile* File);
 
-// Tells AudFill how the file's chunks are coded (AudFormatOf its header); until then,
+// Tells AudFill how the file's sound is coded and where it lies (AudFormatOf its header,
+// or the format ReadWavHeader gives a WAV file); until then,
 // and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
 void AudFillSetFormat(const TAudFormat& Format);
 
@@ -19,7 +20,8 @@ void AudFillSetFormat(const TAudFormat& Format);
 // (stream/OutputFormat.h, 32768) bytes, interleaved left, right when the sound has two
 // channels.
 //
-// Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
+// Restart true goes back to the start of the data (the format's DataStart: byte 12, the
+// first chunk, for AUD files) and resets the decoder; otherwise
 // the call goes on where the previous one stopped, within a chunk if the previous call
 // had no room for all of its codes.
 //
@@ -34,6 +36,11 @@ void AudFillSetFormat(const TAudFormat& Format);
 // Westwood ADPCM: one call writes whole samples up to the length asked for, at most
 // 32768 bytes, from as many chunks as that takes, each chunk giving the samples its
 // UnpackedSize declares (those its codes do not give are 0). Len becomes the bytes
+// written; the result is frMore when they are the length asked for, frEnd otherwise.
+//
+// PCM: one call writes whole frames of 16-bit samples (8-bit ones widened as
+// (u - 128) * 256) up to the length asked for, at most 32768 bytes, from the format's
+// DataLength bytes at DataStart, or fewer where the file ends. Len becomes the bytes
 // written; the result is frMore when they are the length asked for, frEnd otherwise.
 //
 // Reads and positionings that fail, and a call with no file set, raise EInOutError;
