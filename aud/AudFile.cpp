@@ -106,6 +106,17 @@ std::int64_t TAudFile::Size() const
     return static_cast<std::int64_t>(Status.st_size);
 }
 
+std::int64_t TAudFile::Tell() const
+{
+    if (FHandle < 0)
+        Fail("position", EBADF);
+    const off_t Position = ::lseek(FHandle, 0, SEEK_CUR);
+    if (Position < 0)
+        Fail("position", errno);
+    // The bytes read ahead and not yet handed out lie before the descriptor's position.
+    return static_cast<std::int64_t>(Position) - static_cast<std::int64_t>(FReadAheadEnd - FReadAheadStart);
+}
+
 void TAudFile::Fail(const char* Action, int Error) const
 {
     if (FHandle < 0)

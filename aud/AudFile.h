@@ -32,6 +32,8 @@ public:
     void Seek(std::int64_t Offset);
     // The file's size in bytes now (another program may still change it).
     std::int64_t Size() const;
+    // The read position: where the next Read begins, in bytes from the start.
+    std::int64_t Tell() const;
 
     static constexpr std::size_t ReadAheadSize = 64 * 1024;
 

@@ -10,8 +10,12 @@
 #include "stream/OutputFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 static_assert(std::is_same_v<decltype(&AudFill), TFillProc>, "AudFill must be usable as the player's fill procedure");
 // Every code becomes one 16-bit sample, of one channel or the other, and a call may
@@ -34,14 +38,60 @@ TChunkBuffers Buffers; // the chunk header record, PayloadBuffer, CodeBuffer and
 std::uint16_t CodeCount = 0;
 TAdpcmState Decoder[2]; // StepIndex and Predictor per channel, carried from call to call
 TWestwoodReader Westwood;
-// Westwood output is gathered here first, so that a failed read leaves Buffer as it was.
-alignas(16) std::uint8_t WestwoodStaging[MaxFillBytes];
-// PCM: the file's bytes are read here first, for the same reason; PcmLeft counts the
-// bytes of the data still to play.
-alignas(16) std::uint8_t PcmStaging[MaxFillBytes];
+// Westwood output is gathered here first, so that a failed read leaves Buffer as it was;
+// so is the call a start falls in, whose samples before the start are dropped.
+alignas(16) std::uint8_t Staging[MaxFillBytes];
+// Where the next restart begins, in bytes of output; 0: the first sample.
+std::int32_t PendingStart = 0;
+// PCM: the bytes of the data still to play; the file's bytes are read into Staging
+// first, so that a failed read leaves Buffer as it was.
 std::int64_t PcmLeft = 0;
 
-std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
+// The index of an IMA ADPCM pass. The decoder's state runs on from chunk to chunk, so a
+// place in the sound can only be decoded from what comes before it: a mark keeps, for
+// one call of the pass, everything that call's gathering and decoding start from. Every
+// call before the last gives exactly what it was asked for (that is what makes it return
+// frMore), so call K begins K * MarksAsked bytes into the output, and a start needs one
+// call from the mark of the call it falls in.
+struct TImaMark {
+    std::int64_t Offset = AudHeaderSize; // the file position of the gathering
+    TChunkRest Rest;                     // the part of a chunk it begins with
+    ChunkHeader Chunk;                   // that chunk's header
+    TAdpcmState Decoder[2];
+};
+// Marks of calls 0, 1, 2 ... of a pass of the file and format in use, each call asked
+// for MarksAsked bytes. Made as the file plays, as far as the room reserved allows, and
+// by a start, which makes the calls up to its own as far as they are missing.
+std::vector<TImaMark> ImaMarks;
+std::int32_t MarksAsked = 0;
+constexpr std::size_t MarksReserved = 2048; // 2048 calls: 12 minutes of 22050 Hz mono
+// Set when the file or the format is set: the marks are dropped at the next restart.
+bool MarksStale = true;
+// The index of a Westwood ADPCM file: its chunks start afresh, so a place needs only the
+// chunk it falls in. Marks of the chunk starts, in file order, the first at the first
+// chunk, made by the starts that need them from the chunk headers alone; when
+// WestwoodMarksEnd is set the last mark is where the data ends, not a chunk.
+struct TWestwoodMark {
+    std::int64_t Offset = AudHeaderSize; // the chunk header's file position
+    std::int64_t Sample = 0;             // the output sample the chunk begins with
+};
+std::vector<TWestwoodMark> WestwoodMarks;
+bool WestwoodMarksEnd = false;
+
+// The pass being played: the call about to be made, and whether each call before it
+// gave all it was asked for, so that it begins at PassCall * MarksAsked.
+std::int64_t PassCall = 0;
+bool PassWhole = true;
+
+// What one IMA gathering gave: Written bytes of samples at the start of the buffer, and
+// the output the chunks read declare for them.
+struct TImaPiece {
+    std::int32_t Written = 0;
+    std::int32_t Total = 0;
+};
+
+// Gathers the next codes and decodes them at Out, which holds MaxFillBytes.
+TImaPiece DecodeIma(void* Out)
 {
     const TGathered Gathered = GatherCodes(*FillFile, Buffers);
     CodeCount = Gathered.CodeCount;
@@ -49,34 +99,233 @@ std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
     // untouched.
     std::int32_t Written = 2 * static_cast<std::int32_t>(CodeCount);
     if (FillFormat.Channels == 2) {
-        AdpcmDecodeStereo(Buffers.CodeBuffer.data(), CodeCount, Buffer, Decoder);
+        AdpcmDecodeStereo(Buffers.CodeBuffer.data(), CodeCount, Out, Decoder);
         Written = (Written + 7) & ~7; // a group cut short is completed with silence
     } else {
-        AdpcmDecode(Buffers.CodeBuffer.data(), CodeCount, Buffer, Decoder[0]);
+        AdpcmDecode(Buffers.CodeBuffer.data(), CodeCount, Out, Decoder[0]);
     }
+    return {Written, Gathered.RunningTotal};
+}
 
+// The bytes a gathering reports when Asked were asked for: the caller plays the first
+// Len bytes of its buffer, so never more than it asked for.
+std::int32_t ReturnedOf(const TImaPiece& Piece, std::int32_t Asked)
+{
+    return std::clamp(Piece.Total, 0, std::max(Asked, 0));
+}
+
+TImaMark CurrentMark() { return {FillFile->Tell(), Buffers.Rest, Buffers.Chunk, {Decoder[0], Decoder[1]}}; }
+
+void RestoreMark(const TImaMark& Mark)
+{
+    FillFile->Seek(Mark.Offset);
+    Buffers.Rest = Mark.Rest;
+    Buffers.Chunk = Mark.Chunk;
+    Decoder[0] = Mark.Decoder[0];
+    Decoder[1] = Mark.Decoder[1];
+}
+
+// Whether marks can be kept for calls asked for Asked bytes; those kept for another
+// size are dropped.
+bool MarksFor(std::int32_t Asked)
+{
+    if (Asked <= 0)
+        return false;
+    if (Asked != MarksAsked) {
+        ImaMarks.clear();
+        MarksAsked = Asked;
+    }
+    return true;
+}
+
+// After a call of the pass that was asked for Asked bytes.
+void PassGoesOn(std::uint8_t Result, std::int32_t Asked)
+{
+    PassWhole = PassWhole && Result == frMore && Asked == MarksAsked;
+    ++PassCall;
+}
+
+std::uint8_t FillIma(void* Buffer, std::int32_t& Len)
+{
     const std::int32_t Asked = Len;
-    const std::int32_t Total = Gathered.RunningTotal;
-    // The caller plays the first Len bytes of its buffer: never report more than it
-    // asked for.
-    const std::int32_t Returned = std::clamp(Total, 0, std::max(Asked, 0));
+    // The mark of this call, when the index has come this far and has room: a fill
+    // allocates nothing.
+    if (PassWhole && MarksFor(Asked) && std::cmp_equal(PassCall, ImaMarks.size())
+        && ImaMarks.size() < ImaMarks.capacity())
+        ImaMarks.push_back(CurrentMark());
+    const TImaPiece Piece = DecodeIma(Buffer);
+    const std::int32_t Returned = ReturnedOf(Piece, Asked);
     // Chunks may declare more output than their codes gave (a chunk cut short by the
     // end of the file, a size that does not match). The gap is played as silence, not
     // as whatever the buffer held from an earlier fill.
-    if (Returned > Written)
-        std::memset(static_cast<std::uint8_t*>(Buffer) + Written, 0, static_cast<std::size_t>(Returned - Written));
+    if (Returned > Piece.Written)
+        std::memset(static_cast<std::uint8_t*>(Buffer) + Piece.Written, 0,
+                    static_cast<std::size_t>(Returned - Piece.Written));
     Len = Returned;
-    return Total == Asked ? frMore : frEnd;
+    const std::uint8_t Result = Piece.Total == Asked ? frMore : frEnd;
+    PassGoesOn(Result, Asked);
+    return Result;
+}
+
+// One call's output gathered in Staging: its first Written bytes are samples, the
+// rest up to Returned silence; Result is what the call returns.
+struct TStaged {
+    std::int32_t Written = 0;
+    std::int32_t Returned = 0;
+    std::uint8_t Result = frEnd;
+};
+
+// Makes the output of the next call in Staging, as a call offered Asked bytes would.
+TStaged StageNext(std::int32_t Asked)
+{
+    if (FillFormat.Codec == TAudCodec::WestwoodAdpcm) {
+        const auto Room = static_cast<std::size_t>(std::clamp(Asked, 0, MaxFillBytes) / 2);
+        const auto Written = static_cast<std::int32_t>(2 * Westwood.Read(*FillFile, Staging, Room));
+        return {Written, Written, Written == Asked ? frMore : frEnd};
+    }
+    const TImaPiece Piece = DecodeIma(Staging);
+    const std::int32_t Returned = ReturnedOf(Piece, Asked);
+    return {std::min(Piece.Written, Returned), Returned, Piece.Total == Asked ? frMore : frEnd};
+}
+
+// Copies the staged output from byte Skip on to the start of Buffer.
+void CopyStaged(void* Buffer, const TStaged& Staged, std::int32_t Skip)
+{
+    auto* Out = static_cast<std::uint8_t*>(Buffer);
+    const std::int32_t Samples = std::max(Staged.Written - Skip, 0);
+    if (Samples > 0)
+        std::memcpy(Out, Staging + Skip, static_cast<std::size_t>(Samples));
+    std::memset(Out + Samples, 0, static_cast<std::size_t>(Staged.Returned - Skip - Samples));
 }
 
 std::uint8_t FillWestwood(void* Buffer, std::int32_t& Len)
 {
+    const TStaged Staged = StageNext(Len);
+    CopyStaged(Buffer, Staged, 0);
+    Len = Staged.Returned;
+    return Staged.Result;
+}
+
+// The first call of a pass that begins Start bytes into the output: the calls before
+// the one Start falls in are made and dropped, and that one's output is handed on from
+// Start. Len becomes the bytes from Start on.
+std::uint8_t FillFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
+{
     const std::int32_t Asked = Len;
-    const auto Room = static_cast<std::size_t>(std::clamp(Asked, 0, MaxFillBytes) / 2);
-    const std::size_t Samples = Westwood.Read(*FillFile, WestwoodStaging, Room);
-    std::memcpy(Buffer, WestwoodStaging, 2 * Samples);
-    Len = static_cast<std::int32_t>(2 * Samples);
-    return Len == Asked ? frMore : frEnd;
+    std::int64_t Before = 0; // output of the calls dropped so far
+    for (;;) {
+        const TStaged Staged = StageNext(Asked);
+        if (Before + Staged.Returned > Start) {
+            const auto Skip = static_cast<std::int32_t>(Start - Before);
+            CopyStaged(Buffer, Staged, Skip);
+            Len = Staged.Returned - Skip;
+            return Staged.Result;
+        }
+        Before += Staged.Returned;
+        // The output ends before the start (a call that gives nothing would never get
+        // there either).
+        if (Staged.Result != frMore || Staged.Returned == 0) {
+            Len = 0;
+            return frEnd;
+        }
+    }
+}
+
+// Marks the chunks from the last mark on until one begins after Sample or the data ends.
+// The headers are read and the packed bytes passed over as the reader takes them, so the
+// data ends where it would end for the reader: at a partial header, or after a chunk
+// whose packed bytes are not all there.
+void MarkWestwoodTo(std::int64_t Sample)
+{
+    if (WestwoodMarks.empty())
+        WestwoodMarks.push_back({});
+    if (WestwoodMarksEnd || WestwoodMarks.back().Sample > Sample)
+        return;
+    FillFile->Seek(WestwoodMarks.back().Offset);
+    while (WestwoodMarks.back().Sample <= Sample) {
+        std::array<std::uint8_t, ChunkHeaderSize> HeaderBytes{};
+        if (FillFile->Read(HeaderBytes.data(), HeaderBytes.size()) < HeaderBytes.size()) {
+            WestwoodMarksEnd = true;
+            return;
+        }
+        const ChunkHeader Chunk = ChunkHeaderFromBytes(HeaderBytes);
+        std::size_t Present = 0;
+        for (std::size_t Piece = 1; Piece > 0 && Present < Chunk.PackedSize; Present += Piece)
+            Piece = FillFile->Read(Staging, std::min<std::size_t>(Chunk.PackedSize - Present, sizeof Staging));
+        const TWestwoodMark& Last = WestwoodMarks.back();
+        WestwoodMarks.push_back({Last.Offset + ChunkHeaderSize + Chunk.PackedSize,
+                                 Last.Sample + static_cast<std::int64_t>(Chunk.UnpackedSize)});
+        if (Present < Chunk.PackedSize) {
+            WestwoodMarksEnd = true;
+            return;
+        }
+    }
+}
+
+// The first call of a Westwood ADPCM pass that begins Start bytes into the output: from
+// the chunk Start falls in, its samples before Start decoded and dropped, then a call
+// as any other.
+std::uint8_t FillWestwoodFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
+{
+    // A call asked for an odd number of bytes, or for more than one call writes, ends the
+    // pass: the output is that one call's, which the plain way makes.
+    if (Len <= 0 || Len % 2 != 0 || Len > MaxFillBytes)
+        return FillFrom(Buffer, Len, Start);
+    const std::int64_t Sample = Start / 2;
+    MarkWestwoodTo(Sample);
+    const auto After
+        = std::upper_bound(WestwoodMarks.begin(), WestwoodMarks.end(), Sample,
+                           [](std::int64_t Value, const TWestwoodMark& Mark) { return Value < Mark.Sample; });
+    const TWestwoodMark& Chunk = *std::prev(After);
+    if (After == WestwoodMarks.end()) {
+        // Only the end of the data lies at or before Start.
+        Len = 0;
+        return frEnd;
+    }
+    FillFile->Seek(Chunk.Offset);
+    Westwood.Restart();
+    for (std::int64_t Drop = Sample - Chunk.Sample; Drop > 0;) {
+        const std::size_t Dropped = Westwood.Read(
+            *FillFile, Staging, static_cast<std::size_t>(std::min<std::int64_t>(Drop, MaxFillBytes / 2)));
+        if (Dropped == 0)
+            break;
+        Drop -= static_cast<std::int64_t>(Dropped);
+    }
+    return FillWestwood(Buffer, Len);
+}
+
+// The first call of an IMA ADPCM pass that begins Start bytes into the output: from the
+// mark of the call Start falls in, made first from the last mark before it where it is
+// missing.
+std::uint8_t FillImaFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
+{
+    const std::int32_t Asked = Len;
+    if (!MarksFor(Asked))
+        return FillFrom(Buffer, Len, Start);
+    if (ImaMarks.empty())
+        ImaMarks.push_back(CurrentMark()); // the restart has just set the first call's state
+    std::int64_t Call = std::min<std::int64_t>(Start / Asked, static_cast<std::int64_t>(ImaMarks.size()) - 1);
+    RestoreMark(ImaMarks[static_cast<std::size_t>(Call)]);
+    for (;;) {
+        const TStaged Staged = StageNext(Asked);
+        const std::int64_t Before = Call * Asked;
+        ++Call;
+        PassCall = Call;
+        PassWhole = Staged.Result == frMore;
+        if (Before + Staged.Returned > Start) {
+            const auto Skip = static_cast<std::int32_t>(Start - Before);
+            CopyStaged(Buffer, Staged, Skip);
+            Len = Staged.Returned - Skip;
+            return Staged.Result;
+        }
+        if (Staged.Result != frMore) {
+            // The pass ends before the start.
+            Len = 0;
+            return frEnd;
+        }
+        if (std::cmp_equal(Call, ImaMarks.size()))
+            ImaMarks.push_back(CurrentMark());
+    }
 }
 
 std::uint8_t FillPcm(void* Buffer, std::int32_t& Len)
@@ -88,7 +337,7 @@ std::uint8_t FillPcm(void* Buffer, std::int32_t& Len)
     const std::size_t Frames = std::min(static_cast<std::size_t>(std::clamp(Asked, 0, MaxFillBytes)) / OutputFrame,
                                         static_cast<std::size_t>(std::max<std::int64_t>(PcmLeft, 0)) / FileFrame);
     const std::size_t Wanted = Frames * FileFrame;
-    const std::size_t Got = FillFile->Read(PcmStaging, Wanted);
+    const std::size_t Got = FillFile->Read(Staging, Wanted);
     // A file that has shrunk since it was loaded ends early, at a whole frame.
     PcmLeft = Got < Wanted ? 0 : PcmLeft - static_cast<std::int64_t>(Got);
     const std::size_t Samples = Got / FileFrame * static_cast<std::size_t>(Channels);
@@ -97,8 +346,8 @@ std::uint8_t FillPcm(void* Buffer, std::int32_t& Len)
         // 8-bit samples are unsigned, centred on 128, and are widened as (u - 128) * 256;
         // 16-bit ones are signed little-endian.
         const std::int16_t Sample = FillFormat.FileBits == 8
-            ? static_cast<std::int16_t>((PcmStaging[I] - 128) * 256)
-            : static_cast<std::int16_t>(PcmStaging[2 * I] | (PcmStaging[2 * I + 1] << 8));
+            ? static_cast<std::int16_t>((Staging[I] - 128) * 256)
+            : static_cast<std::int16_t>(Staging[2 * I] | (Staging[2 * I + 1] << 8));
         std::memcpy(Out + 2 * I, &Sample, 2);
     }
     Len = static_cast<std::int32_t>(2 * Samples);
@@ -107,22 +356,58 @@ std::uint8_t FillPcm(void* Buffer, std::int32_t& Len)
 
 } // namespace
 
-void AudFillSetFile(TAudFile* File) { FillFile = File; }
+void AudFillSetFile(TAudFile* File)
+{
+    FillFile = File;
+    MarksStale = true;
+    ImaMarks.reserve(MarksReserved);
+}
 
-void AudFillSetFormat(const TAudFormat& Format) { NextFormat = Format; }
+void AudFillSetFormat(const TAudFormat& Format)
+{
+    NextFormat = Format;
+    MarksStale = true;
+}
+
+void AudFillSetStart(std::int32_t OutputByte) { PendingStart = std::max(OutputByte, 0); }
 
 std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
 {
     if (FillFile == nullptr)
         throw EInOutError("Cannot read the sound file: no file is open.");
     if (Restart) {
+        // The start is taken by this restart, whether it succeeds or not.
+        std::int32_t Start = std::exchange(PendingStart, 0);
+        // PCM samples lie side by side: the start is an offset into the data, in whole
+        // frames, and the pass goes on from there as from the first sample.
+        std::int64_t PcmSkip = 0;
+        if (NextFormat.Codec == TAudCodec::Pcm) {
+            const std::int64_t Frames = Start / (2 * std::max(NextFormat.Channels, 1));
+            PcmSkip = std::min(Frames * NextFormat.Channels * NextFormat.FileBits / 8, NextFormat.DataLength);
+            Start = 0;
+        }
         // Positioning comes first: when it fails, the decoder state stays as it was.
-        FillFile->Seek(NextFormat.DataStart);
+        FillFile->Seek(NextFormat.DataStart + PcmSkip);
         Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
+        if (MarksStale || !(NextFormat == FillFormat)) {
+            // Another file, or the same one read another way: what was marked no longer holds.
+            ImaMarks.clear();
+            WestwoodMarks.clear();
+            WestwoodMarksEnd = false;
+            MarksStale = false;
+        }
         FillFormat = NextFormat;
-        PcmLeft = FillFormat.DataLength;
+        PcmLeft = FillFormat.DataLength - PcmSkip;
         Decoder[0] = Decoder[1] = TAdpcmState{};
         Westwood.Restart();
+        PassCall = 0;
+        PassWhole = true;
+        const std::int32_t Frame = 2 * std::max(FillFormat.Channels, 1);
+        if (Start >= Frame) {
+            Start = Start / Frame * Frame;
+            return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillWestwoodFrom(Buffer, Len, Start)
+                                                                : FillImaFrom(Buffer, Len, Start);
+        }
     }
     switch (FillFormat.Codec) {
     case TAudCodec::WestwoodAdpcm:

@@ -11,9 +11,24 @@ class TAudFile;
 void AudFillSetFile(TAudFile* File);
 
 // Tells AudFill how the file's sound is coded and where it lies (AudFormatOf its header,
-// or the format ReadWavHeader gives a WAV file); until then,
-// and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
+// or the format ReadWavHeader gives a WAV file); until then, and after a TAudFormat{},
+// it is mono IMA ADPCM chunks from byte 12 on. Takes effect at the next restart.
 void AudFillSetFormat(const TAudFormat& Format);
+
+// Where the next restart begins: OutputByte bytes into the decoded sound (AudFill's 16-bit
+// output, counted from the first sample; rounded down to a whole frame of the file's
+// channels). Taken by the next call with Restart true, once; restarts after that one begin
+// at the first sample again. A start at or past the end makes that call return frEnd with
+// nothing written (Len 0). Negative: the first sample.
+//
+// The calls of that pass report Len counted from the start on, and write exactly the
+// samples the pass from the first sample writes from that byte on. The first call writes
+// what is left, from the start, of the call the start falls in, so it may give less than
+// it was asked for and still return frMore; the calls after it are those that follow
+// that call in the pass from the first sample. When the restart that takes the start
+// raises EInOutError, the start is spent all the same, and only a restart goes on.
+// PCM simply reads on from the start's frame, so there the first call is a full one.
+void AudFillSetStart(std::int32_t OutputByte);
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
 // and decodes them into 16-bit samples in Buffer, which holds at least OutputBufferSize
@@ -21,9 +36,9 @@ void AudFillSetFormat(const TAudFormat& Format);
 // channels.
 //
 // Restart true goes back to the start of the data (the format's DataStart: byte 12, the
-// first chunk, for AUD files) and resets the decoder; otherwise
-// the call goes on where the previous one stopped, within a chunk if the previous call
-// had no room for all of its codes.
+// first chunk, for AUD files) and resets the decoder; otherwise the call goes on where
+// the previous one stopped, within a chunk if the previous call had no room for all of
+// its codes.
 //
 // IMA ADPCM: one call gathers up to 16384 codes and writes that many samples from the
 // start of Buffer, whatever Len asks for, so Buffer must hold at least 32768 bytes (and

@@ -2,16 +2,20 @@
 #include "TestFiles.h"
 #include "WestwoodFixture.h"
 
+#include "aud/AdpcmDecoder.h"
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
 #include "aud/WestwoodDecoder.h"
 #include "stream/FillProc.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -74,11 +78,36 @@ QByteArray DecodedIma(const std::vector<std::uint8_t>& Codes, int Channels)
     return Samples;
 }
 
+// Packed bytes of Count codes for a tone of Period samples under a little noise, coded
+// as an IMA ADPCM encoder would. Unlike random bytes, which soon drive the decoder to
+// its largest step and its limits whatever came before, these keep its state depending
+// on every code before: a start resumed from a wrong state cannot match by chance.
+std::string PackedTone(int Count, double Period, unsigned Seed)
+{
+    std::minstd_rand Random(Seed);
+    std::string Packed(static_cast<std::size_t>(Count + 1) / 2, '\0');
+    int Predictor = 0;
+    int StepIndex = 0;
+    for (int I = 0; I < Count; ++I) {
+        const double Phase = 2 * M_PI * I / Period;
+        const int Target = static_cast<int>(9000 * std::sin(Phase)) + static_cast<int>(Random() % 801) - 400;
+        const int Step = StepTable[static_cast<std::size_t>(StepIndex)];
+        const int Magnitude = std::min(7, std::abs(Target - Predictor) * 4 / Step);
+        const int Code = (Target < Predictor ? 8 : 0) | Magnitude;
+        const int Difference = Step * Magnitude / 4 + Step / 8;
+        Predictor = std::clamp(Predictor + ((Code & 8) != 0 ? -Difference : Difference), -32768, 32767);
+        StepIndex = std::clamp(StepIndex + IndexTable[static_cast<std::size_t>(Magnitude)], 0, MaxStepIndex);
+        Packed[static_cast<std::size_t>(I / 2)] |= static_cast<char>(I % 2 == 0 ? Code : Code << 4);
+    }
+    return Packed;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<AudBuilder::TChunk>)
 Q_DECLARE_METATYPE(std::vector<TCall>)
 Q_DECLARE_METATYPE(std::vector<TWestwoodChunk>)
+Q_DECLARE_METATYPE(TAudFormat)
 
 class TestAudFill : public QObject {
     Q_OBJECT
@@ -113,6 +142,15 @@ private Q_SLOTS:
     void readFailuresRaise();
     // A restart whose positioning fails leaves the decoder state as it was.
     void failedRestartKeepsDecoderState();
+    // A pass begun at a start gives the tail of the pass from the first sample, from
+    // the start (rounded down to a whole frame) on, whatever call or chunk the start
+    // falls in; a start at or past the end gives nothing, and the restart after it
+    // begins at the first sample again.
+    void startsGiveTheTail_data();
+    void startsGiveTheTail();
+    // The file opened anew in the same place, with the same format set again: a start
+    // gives the tail of the new file, not a place marked in the old one.
+    void newFileForgetsMarks();
     // A fill allocates no memory.
     void allocatesNothing_data();
     void allocatesNothing();
@@ -448,6 +486,147 @@ void TestAudFill::failedRestartKeepsDecoderState()
     Len = BufferSize;
     QCOMPARE(AudFill(Buffer.data(), Len, false), frMore);
     QCOMPARE(Buffer, Whole.mid(BufferSize, BufferSize));
+}
+
+// The bytes of every call of one pass, from a restart to the first call that does not
+// return frMore; false when a call writes beyond the Len it returns.
+bool PlayPass(QByteArray& Played, int MaxCalls = 1000)
+{
+    Played.clear();
+    for (int Call = 0; Call < MaxCalls; ++Call) {
+        QByteArray Buffer(BufferSize, Untouched);
+        std::int32_t Len = BufferSize;
+        const std::uint8_t Result = AudFill(Buffer.data(), Len, Call == 0);
+        if (Len < 0 || Len > BufferSize || Buffer.sliced(Len) != QByteArray(BufferSize - Len, Untouched))
+            return false;
+        Played += Buffer.first(Len);
+        if (Result != frMore)
+            return true;
+    }
+    return false;
+}
+
+void TestAudFill::startsGiveTheTail_data()
+{
+    using AudBuilder::TChunk;
+    QTest::addColumn<QString>("Path");
+    QTest::addColumn<TAudFormat>("Format");
+
+    const TAudFormat Mono = Format(TAudCodec::ImaAdpcm, 1);
+    const TAudFormat Stereo = Format(TAudCodec::ImaAdpcm, 2);
+    // Two and a half calls of full chunks (1024 codes each), then a short one.
+    const QString Full = WriteAud(
+        QStringLiteral("full.aud"),
+        AudBuilder::Build({.Chunks = AudBuilder::FullChunks(40, 300), .Packed = PackedTone(42000, 97.3, 1)}));
+    QTest::newRow("IMA mono, full chunks") << Full << Mono;
+    QTest::newRow("IMA stereo, full chunks") << Full << Stereo;
+    // Chunks of 3072 codes: every call ends inside one, the next call taking its rest.
+    const QString Split = WriteAud(
+        QStringLiteral("split.aud"),
+        AudBuilder::Build({.Chunks = std::vector<TChunk>(12, TChunk{1536}), .Packed = PackedTone(37000, 61.7, 2)}));
+    QTest::newRow("IMA mono, chunks split between calls") << Split << Mono;
+    QTest::newRow("IMA stereo, chunks split between calls") << Split << Stereo;
+    // The last chunk declares more than its codes give: silence after its samples.
+    std::vector<TChunk> Short(20, TChunk{1024});
+    Short.push_back({512, 2048, 100});
+    const QString Gap = WriteAud(QStringLiteral("gap.aud"),
+                                 AudBuilder::Build({.Chunks = Short, .Packed = PackedTone(42000, 150.1, 3)}));
+    QTest::newRow("IMA mono, a chunk cut short") << Gap << Mono;
+
+    // Westwood ADPCM: chunks of every kind, one of them longer than two calls.
+    std::minstd_rand Random(31);
+    std::vector<WestwoodFixture::TChunk> Chunks = WestwoodFixture::RandomChunks(32, 20);
+    Chunks.push_back(WestwoodFixture::CodedChunk(Random, 60000));
+    for (const auto& Chunk : WestwoodFixture::RandomChunks(33, 10))
+        Chunks.push_back(Chunk);
+    const QString Westwood = FDir.filePath(QStringLiteral("westwood-starts.aud"));
+    QVERIFY(WriteFile(Westwood, AudBytes({.Flags = 0, .Compression = 1}) + WestwoodFixture::Stream(Chunks)));
+    QTest::newRow("Westwood ADPCM") << Westwood << Format(TAudCodec::WestwoodAdpcm, 1);
+
+    // The game files lie beside the source tree, or beside the folder of work trees.
+    for (const char* Shared : {"/../shared/realworld/", "/../../shared/realworld/"}) {
+        const QString Game = QStringLiteral(SONOREL_SOURCE_DIR) + QLatin1String(Shared)
+            + QStringLiteral("cnc_maps_gdi06_rain-ambient.aud");
+        if (QFile::exists(Game)) {
+            QTest::newRow("a game file") << Game << Mono;
+            break;
+        }
+    }
+}
+
+void TestAudFill::startsGiveTheTail()
+{
+    QFETCH(QString, Path);
+    QFETCH(TAudFormat, Format);
+    TAudFile File;
+    QVERIFY(File.Open(Path.toStdString()));
+    AudFillSetFile(&File);
+    AudFillSetFormat(Format);
+    QByteArray Whole;
+    QVERIFY(PlayPass(Whole));
+    const auto Size = static_cast<std::int32_t>(Whole.size());
+    const std::int32_t Frame = 2 * Format.Channels;
+    QVERIFY(Size > 2 * BufferSize + 5000);
+
+    const std::int32_t Starts[] = {
+        0,
+        100,                   // inside the first chunk (and a stereo group)
+        2048,                  // a chunk boundary of full chunks
+        2054,                  // not on a frame of stereo
+        BufferSize,            // where the second call begins
+        BufferSize + 6146,     // inside the second call
+        2 * BufferSize + 1000, // inside the third
+        Size - Frame,          // the last sample
+        Size,                  // the end
+        Size + 1000,
+        -5,
+    };
+    // First from what the pass above marked as it played; then, after the file is set
+    // again, from nothing, the first start beyond the first calls marking its way there
+    // and the later ones going on from the marks it left.
+    constexpr std::size_t Count = std::size(Starts);
+    for (std::size_t Round = 0; Round < 2; ++Round) {
+        if (Round == 1)
+            AudFillSetFormat(Format);
+        for (std::size_t Index = 0; Index < Count; ++Index) {
+            const std::int32_t Start = Starts[Round == 0 ? Index : (Index + 6) % Count];
+            const QString What = QStringLiteral("round %1, start %2 of %3").arg(Round).arg(Start).arg(Size);
+            AudFillSetStart(Start);
+            QByteArray Played;
+            QVERIFY2(PlayPass(Played), qPrintable(What + QStringLiteral(": bytes beyond Len, or no end")));
+            const std::int32_t From = std::max(Start, 0) / Frame * Frame;
+            QVERIFY2(Played == Whole.mid(From), qPrintable(What + QStringLiteral(": %1 bytes").arg(Played.size())));
+        }
+    }
+    // The start is spent: the next pass begins at the first sample.
+    QByteArray Again;
+    QVERIFY(PlayPass(Again));
+    QCOMPARE(Again, Whole);
+}
+
+void TestAudFill::newFileForgetsMarks()
+{
+    const AudBuilder::TAud Old
+        = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(40), .Packed = PackedTone(41000, 97.3, 4)});
+    const AudBuilder::TAud New
+        = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(40), .Packed = PackedTone(41000, 113.9, 5)});
+    const QString OldPath = WriteAud(QStringLiteral("old.aud"), Old);
+    const QString NewPath = WriteAud(QStringLiteral("new.aud"), New);
+    TAudFile File;
+    QVERIFY(File.Open(OldPath.toStdString()));
+    AudFillSetFile(&File);
+    AudFillSetFormat(Format(TAudCodec::ImaAdpcm, 1));
+    QByteArray Played;
+    QVERIFY(PlayPass(Played));
+    AudFillSetStart(3 * BufferSize / 2);
+    QVERIFY(PlayPass(Played)); // the old file marked to its end
+
+    QVERIFY(File.Open(NewPath.toStdString()));
+    AudFillSetFormat(Format(TAudCodec::ImaAdpcm, 1));
+    AudFillSetStart(3 * BufferSize / 2);
+    QVERIFY(PlayPass(Played));
+    const QByteArray Whole = QByteArray::fromStdString(AudBuilder::Decoded(New.Codes));
+    QCOMPARE(Played, Whole.mid(3 * BufferSize / 2));
 }
 
 void TestAudFill::allocatesNothing_data()

@@ -80,6 +80,10 @@ private Q_SLOTS:
     // up to the length asked for; a restart plays them again.
     void fill_data();
     void fill();
+    // A start set before a restart plays from that frame on, once; a start at or past
+    // the end plays nothing.
+    void start_data();
+    void start();
     // A read that fails raises EInOutError and leaves the buffer untouched.
     void readFailureRaises();
     // Files FFmpeg wrote play exactly as FFmpeg decodes them.
@@ -293,6 +297,38 @@ void TestWavFile::fill()
     AudFill(Buffer.data(), Len, true);
     QCOMPARE(Buffer.left(Len), Expected.left(BufferSize));
     AudFillSetFormat(TAudFormat{});
+}
+
+void TestWavFile::start_data()
+{
+    QTest::addColumn<QByteArray>("Contents");
+    QTest::addColumn<int>("Start");
+    QTest::addColumn<QByteArray>("Expected");
+    // 10000 stereo frames of 16 bits; the output counts 4 bytes a frame.
+    const std::vector<std::int16_t> Stereo = Pattern(20000);
+    const QByteArray Wav16 = Bytes(Build({List, Format(2, 22050, 16), {"data", WavBuilder::Samples16(Stereo)}, List}));
+    QTest::newRow("16-bit stereo, frame 2500") << Wav16 << 10000 << Native(Stereo).mid(10000);
+    QTest::newRow("16-bit stereo, inside a frame") << Wav16 << 10006 << Native(Stereo).mid(10004);
+    QTest::newRow("16-bit stereo, last frame") << Wav16 << 39996 << Native(Stereo).mid(39996);
+    QTest::newRow("16-bit stereo, at the end") << Wav16 << 40000 << QByteArray();
+    QTest::newRow("16-bit stereo, past the end") << Wav16 << 1000000 << QByteArray();
+    // 8-bit stereo: the output's frame of 4 bytes is a frame of 2 in the file.
+    QTest::newRow("8-bit stereo, frame 1")
+        << Bytes(Build({Format(2, 8000, 8), {"data", std::string("\x00\xFF\x80\x7F\x01\x02", 6)}})) << 5
+        << Native({0, -256, -32512, -32256});
+}
+
+void TestWavFile::start()
+{
+    QFETCH(QByteArray, Contents);
+    QFETCH(int, Start);
+    QFETCH(QByteArray, Expected);
+    const QString Path = Write(QStringLiteral("start.aud"), Contents);
+    const QByteArray Whole = PlayAll(Path);
+    AudFillSetStart(Start);
+    QCOMPARE(PlayAll(Path), Expected);
+    // The start was spent: the next pass plays from the first sample.
+    QCOMPARE(PlayAll(Path), Whole);
 }
 
 void TestWavFile::readFailureRaises()
