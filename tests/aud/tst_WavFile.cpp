@@ -71,7 +71,12 @@ class TestWavFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QVERIFY(FDir.isValid()); }
-    void cleanup() { AudFillSetFile(nullptr); }
+    void cleanup()
+    {
+        // A row that failed before its start was taken must not hand it to the next.
+        AudFillSetStart(0);
+        AudFillSetFile(nullptr);
+    }
     // The reader finds the format and the samples past other chunks and pad bytes, plays
     // what a file cut short holds, and refuses what does not play with its reason.
     void reader_data();
