@@ -1,4 +1,5 @@
 #include "AudBuilder.h"
+#include "ModalAnswerer.h"
 #include "TestFiles.h"
 #include "WavBuilder.h"
 
@@ -193,7 +194,12 @@ private Q_SLOTS:
         QTemporaryDir Files;
         const QString Path = Files.filePath(QStringLiteral("sound.aud"));
         QVERIFY(WriteFile(Path, Contents));
-        QVERIFY(Mainform->LoadFile(Path));
+        {
+            // A refusal's box is answered, so that it fails the row instead of waiting.
+            TModalAnswerer Answerer;
+            const bool Loaded = Mainform->LoadFile(Path);
+            QVERIFY2(Loaded, qPrintable(Answerer.Texts.join(u'\n')));
+        }
         const TShown Shown = ShowInformation();
         QCOMPARE((QStringList{Shown.Frequency, Shown.Type, Shown.Compression, Shown.DataSize, Shown.OutputSize}), Texts);
         QVERIFY(Shown.AllFit);
