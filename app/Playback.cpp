@@ -167,7 +167,8 @@ QString TPlayback::ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& 
             Format = Wav.Format;
             return {};
         case TWavCheck::Refused:
-            return QStringLiteral("Cannot play the WAV file \"%1\": %2.").arg(Shown, QString::fromStdString(Wav.Reason));
+            return QStringLiteral("Cannot play the WAV file \"%1\": %2.")
+                .arg(Shown, QString::fromStdString(Wav.Reason));
         }
     } catch (const EInOutError& Error) {
         return QString::fromStdString(Error.what());
@@ -175,8 +176,7 @@ QString TPlayback::ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& 
     return QStringLiteral("Unknown AUD format!\n%1").arg(Shown);
 }
 
-void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header,
-                       const TAudFormat& Format)
+void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format)
 {
     FHeader = Header;
     FFormat = Format;

@@ -100,7 +100,7 @@ std::int64_t TAudFile::Size() const
 {
     if (FHandle < 0)
         Fail("read", EBADF);
-    struct stat Status {};
+    struct stat Status { };
     if (::fstat(FHandle, &Status) != 0)
         Fail("read", errno);
     return static_cast<std::int64_t>(Status.st_size);

@@ -103,10 +103,12 @@ TWavCheck TakeFormat(const std::uint8_t* Bytes, std::uint32_t Size, TWavInfo& In
     if (Channels != 1 && Channels != 2)
         return Refuse(Info, "it has " + std::to_string(Channels) + " channels; mono and stereo play");
     if (BlockAlign != Channels * Bits / 8)
-        return Refuse(Info, "its format chunk is damaged: frames of " + std::to_string(BlockAlign) + " bytes for "
+        return Refuse(Info,
+                      "its format chunk is damaged: frames of " + std::to_string(BlockAlign) + " bytes for "
                           + std::to_string(Channels) + " channel(s) of " + std::to_string(Bits) + " bits");
     if (Rate < static_cast<std::uint32_t>(MinPlaybackRate) || Rate > static_cast<std::uint32_t>(MaxPlaybackRate))
-        return Refuse(Info, "its rate of " + std::to_string(Rate) + " Hz is outside the " + std::to_string(MinPlaybackRate)
+        return Refuse(Info,
+                      "its rate of " + std::to_string(Rate) + " Hz is outside the " + std::to_string(MinPlaybackRate)
                           + " to " + std::to_string(MaxPlaybackRate) + " Hz that play");
     Info.Format.Codec = TAudCodec::Pcm;
     Info.Format.Channels = Channels;

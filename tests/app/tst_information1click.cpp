@@ -50,9 +50,11 @@ TShown ShowInformation()
 {
     TShown Shown;
     QTimer::singleShot(0, FileInfoForm(), [&Shown] {
-        for (QLabel* Caption : {FileInfoForm()->FrequencyText, FileInfoForm()->TypeText, FileInfoForm()->CompressionText,
-                                FileInfoForm()->DataSizeText, FileInfoForm()->OutputSizeText})
-            Shown.AllFit = Shown.AllFit && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
+        for (QLabel* Caption :
+             {FileInfoForm()->FrequencyText, FileInfoForm()->TypeText, FileInfoForm()->CompressionText,
+              FileInfoForm()->DataSizeText, FileInfoForm()->OutputSizeText})
+            Shown.AllFit
+                = Shown.AllFit && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
         Shown.Frequency = FileInfoForm()->FrequencyText->text();
         Shown.Type = FileInfoForm()->TypeText->text();
         Shown.Compression = FileInfoForm()->CompressionText->text();
@@ -173,16 +175,16 @@ private Q_SLOTS:
         using WavBuilder::Format;
         QTest::addColumn<QByteArray>("Contents");
         QTest::addColumn<QStringList>("Texts"); // frequency, type, compression, data size, output size
-        QTest::newRow("16-bit stereo")
-            << QByteArray::fromStdString(Build({Format(2, 44100, 16), {"data", std::string(8000, '\x01')}}))
-            << Captions("44100 Hz|16 bit, Stereo|PCM|8000 Bytes|8000 Bytes");
+        QTest::newRow("16-bit stereo") << QByteArray::fromStdString(
+            Build({Format(2, 44100, 16), {"data", std::string(8000, '\x01')}}))
+                                       << Captions("44100 Hz|16 bit, Stereo|PCM|8000 Bytes|8000 Bytes");
         QTest::newRow("8-bit mono, extensible")
             << QByteArray::fromStdString(Build({Format(1, 11025, 8, 1, 1), {"data", std::string(301, '\x80')}}))
             << Captions("11025 Hz|8 bit, Mono|PCM|301 Bytes|301 Bytes");
         // The data chunk declares more than the file holds: what plays is what is there.
-        QTest::newRow("cut short")
-            << QByteArray::fromStdString(Build({Format(1, 22050, 16), {"data", std::string(5000, '\x01'), 100000}}))
-            << Captions("22050 Hz|16 bit, Mono|PCM|100000 Bytes|5000 Bytes");
+        QTest::newRow("cut short") << QByteArray::fromStdString(
+            Build({Format(1, 22050, 16), {"data", std::string(5000, '\x01'), 100000}}))
+                                   << Captions("22050 Hz|16 bit, Mono|PCM|100000 Bytes|5000 Bytes");
     }
 
     // A WAV file shows its rate, its samples, PCM, the size its data chunk declares and
@@ -201,7 +203,8 @@ private Q_SLOTS:
             QVERIFY2(Loaded, qPrintable(Answerer.Texts.join(u'\n')));
         }
         const TShown Shown = ShowInformation();
-        QCOMPARE((QStringList{Shown.Frequency, Shown.Type, Shown.Compression, Shown.DataSize, Shown.OutputSize}), Texts);
+        QCOMPARE((QStringList{Shown.Frequency, Shown.Type, Shown.Compression, Shown.DataSize, Shown.OutputSize}),
+                 Texts);
         QVERIFY(Shown.AllFit);
     }
 

@@ -181,23 +181,25 @@ void TestPlayback::wavFiles_data()
     QTest::addColumn<QString>("Error"); // %1: the file's name
     // 22050 frames of two 8-bit samples at 11025 Hz: 44100 bytes, two seconds.
     QTest::newRow("8-bit stereo") << QByteArray::fromStdString(
-        Build({Format(2, 11025, 8), {"data", std::string(44100, '\x90')}})) << 11025 << 2 << 44100 << qint64(2000000)
-                                  << QString();
+        Build({Format(2, 11025, 8), {"data", std::string(44100, '\x90')}}))
+                                  << 11025 << 2 << 44100 << qint64(2000000) << QString();
     // 12000 16-bit samples at 8000 Hz: 1.5 seconds.
     QTest::newRow("16-bit mono") << QByteArray::fromStdString(
-        Build({Format(1, 8000, 16), {"data", std::string(24000, '\x01')}})) << 8000 << 1 << 24000 << qint64(1500000)
-                                 << QString();
+        Build({Format(1, 8000, 16), {"data", std::string(24000, '\x01')}}))
+                                 << 8000 << 1 << 24000 << qint64(1500000) << QString();
     // Cut short: 0.25 s of the 10 s the data chunk declares.
     QTest::newRow("data past the end") << QByteArray::fromStdString(
-        Build({Format(2, 44100, 16), {"data", std::string(44100, '\x01'), 1764000}})) << 44100 << 2 << 44100
-                                       << qint64(250000) << QString();
+        Build({Format(2, 44100, 16), {"data", std::string(44100, '\x01'), 1764000}}))
+                                       << 44100 << 2 << 44100 << qint64(250000) << QString();
     QTest::newRow("IMA ADPCM WAV") << QByteArray::fromStdString(
-        Build({Format(1, 22050, 4, 0x11), {"data", std::string(512, '\x01')}})) << 0 << 0 << 0 << qint64(0)
-                                   << QStringLiteral("Cannot play the WAV file \"%1\": its sound is coded as IMA ADPCM; "
-                                                     "only 8-bit and 16-bit PCM play.");
+        Build({Format(1, 22050, 4, 0x11), {"data", std::string(512, '\x01')}}))
+                                   << 0 << 0 << 0 << qint64(0)
+                                   << QStringLiteral(
+                                          "Cannot play the WAV file \"%1\": its sound is coded as IMA ADPCM; "
+                                          "only 8-bit and 16-bit PCM play.");
     QTest::newRow("RIFF, not WAVE") << QByteArray::fromStdString(
-        Build({Format(1, 22050, 16), {"data", std::string(512, '\x01')}}, "AVI ")) << 0 << 0 << 0 << qint64(0)
-                                    << QStringLiteral("Unknown AUD format!\n%1");
+        Build({Format(1, 22050, 16), {"data", std::string(512, '\x01')}}, "AVI "))
+                                    << 0 << 0 << 0 << qint64(0) << QStringLiteral("Unknown AUD format!\n%1");
 }
 
 void TestPlayback::wavFiles()

@@ -149,14 +149,14 @@ void TestWavFile::reader_data()
     const std::string Data(1000, '\x11');
 
     // 12 bytes of RIFF header, 8 + 16 of format chunk, 8 of data chunk header: 44.
-    QTest::newRow("16-bit mono") << Bytes(Build({Format(1, 22050, 16), {"data", Data}})) << Accepted << 1 << 16
-                                 << 22050 << qint64(44) << qint64(1000) << QString();
+    QTest::newRow("16-bit mono") << Bytes(Build({Format(1, 22050, 16), {"data", Data}})) << Accepted << 1 << 16 << 22050
+                                 << qint64(44) << qint64(1000) << QString();
     QTest::newRow("8-bit stereo") << Bytes(Build({Format(2, 11025, 8), {"data", Data}})) << Accepted << 2 << 8 << 11025
                                   << qint64(44) << qint64(1000) << QString();
     QTest::newRow("16-bit stereo at 1000 Hz") << Bytes(Build({Format(2, 1000, 16), {"data", Data}})) << Accepted << 2
                                               << 16 << 1000 << qint64(44) << qint64(1000) << QString();
-    QTest::newRow("8-bit mono at 65535 Hz") << Bytes(Build({Format(1, 65535, 8), {"data", Data}})) << Accepted << 1
-                                            << 8 << 65535 << qint64(44) << qint64(1000) << QString();
+    QTest::newRow("8-bit mono at 65535 Hz") << Bytes(Build({Format(1, 65535, 8), {"data", Data}})) << Accepted << 1 << 8
+                                            << 65535 << qint64(44) << qint64(1000) << QString();
     // 12 + 8 + 17 + 1 (pad) + 8 + 16, then 3 + 1 + 8 of an odd chunk, and the data header.
     QTest::newRow("odd chunks before and after the format")
         << Bytes(Build({List, Format(2, 44100, 16), {"junk", "abc"}, {"data", Data}})) << Accepted << 2 << 16 << 44100
@@ -170,23 +170,21 @@ void TestWavFile::reader_data()
     QTest::newRow("data past the end")
         << Bytes(Build({Format(2, 22050, 16), {"data", std::string(1003, '\x22'), 400000}})).left(44 + 1003) << Accepted
         << 2 << 16 << 22050 << qint64(44) << qint64(1000) << QString();
-    QTest::newRow("data chunk without samples")
-        << Bytes(Build({Format(1, 22050, 16), {"data", {}, 5000}})).left(44) << Accepted << 1 << 16 << 22050
-        << qint64(44) << qint64(0) << QString();
+    QTest::newRow("data chunk without samples") << Bytes(Build({Format(1, 22050, 16), {"data", {}, 5000}})).left(44)
+                                                << Accepted << 1 << 16 << 22050 << qint64(44) << qint64(0) << QString();
 
     const std::string Mono16 = Build({Format(1, 22050, 16), {"data", Data}});
     QTest::newRow("header cut inside the format")
         << Bytes(Mono16).left(30) << Refused << 0 << 0 << 0 << qint64(0) << qint64(0) << QStringLiteral("too short");
-    QTest::newRow("header cut before the data")
-        << Bytes(Mono16).left(36) << Refused << 0 << 0 << 0 << qint64(0) << qint64(0) << QStringLiteral("no data chunk");
-    QTest::newRow("RIFF header alone")
-        << Bytes(Mono16).left(12) << Refused << 0 << 0 << 0 << qint64(0) << qint64(0) << QStringLiteral("no format");
+    QTest::newRow("header cut before the data") << Bytes(Mono16).left(36) << Refused << 0 << 0 << 0 << qint64(0)
+                                                << qint64(0) << QStringLiteral("no data chunk");
+    QTest::newRow("RIFF header alone") << Bytes(Mono16).left(12) << Refused << 0 << 0 << 0 << qint64(0) << qint64(0)
+                                       << QStringLiteral("no format");
     QTest::newRow("format chunk of 14 bytes")
         << Bytes(Build({{"fmt ", Format(1, 22050, 16).Body.substr(0, 14)}, {"data", Data}})) << Refused << 0 << 0 << 0
         << qint64(0) << qint64(0) << QStringLiteral("too short");
-    QTest::newRow("data before the format")
-        << Bytes(Build({{"data", Data}, Format(1, 22050, 16)})) << Refused << 0 << 0 << 0 << qint64(0) << qint64(0)
-        << QStringLiteral("before any format");
+    QTest::newRow("data before the format") << Bytes(Build({{"data", Data}, Format(1, 22050, 16)})) << Refused << 0 << 0
+                                            << 0 << qint64(0) << qint64(0) << QStringLiteral("before any format");
     QTest::newRow("IMA ADPCM") << Bytes(Build({Format(1, 22050, 4, 0x11), {"data", Data}})) << Refused << 0 << 0 << 0
                                << qint64(0) << qint64(0) << QStringLiteral("coded as IMA ADPCM");
     QTest::newRow("extensible, floating point")
@@ -198,8 +196,8 @@ void TestWavFile::reader_data()
                                   << qint64(0) << qint64(0) << QStringLiteral("6 channels");
     QTest::newRow("96000 Hz") << Bytes(Build({Format(2, 96000, 16), {"data", Data}})) << Refused << 0 << 0 << 0
                               << qint64(0) << qint64(0) << QStringLiteral("rate of 96000 Hz");
-    QTest::newRow("999 Hz") << Bytes(Build({Format(1, 999, 16), {"data", Data}})) << Refused << 0 << 0 << 0
-                            << qint64(0) << qint64(0) << QStringLiteral("rate of 999 Hz");
+    QTest::newRow("999 Hz") << Bytes(Build({Format(1, 999, 16), {"data", Data}})) << Refused << 0 << 0 << 0 << qint64(0)
+                            << qint64(0) << QStringLiteral("rate of 999 Hz");
     std::string BadBlock = Format(2, 22050, 16).Body;
     BadBlock[12] = 2; // two bytes a frame for two channels of 16 bits
     QTest::newRow("frame size that does not fit") << Bytes(Build({{"fmt ", BadBlock}, {"data", Data}})) << Refused << 0
@@ -384,9 +382,10 @@ void TestWavFile::ffmpegMadeFile()
                                          : QStringLiteral("aevalsrc=0.9*sin(440*2*PI*t):s=%1:d=1.3");
     const QString Path = FDir.filePath(QStringLiteral("ffmpeg-%1-%2-%3.aud").arg(Codec).arg(Rate).arg(Channels));
     const QString Raw = Path + QStringLiteral(".raw");
-    TProgramRun Run = RunProgram(Ffmpeg, Words("-v error -y -f lavfi -i")
-                                             << Source.arg(Rate) << QStringLiteral("-c:a") << Codec
-                                             << QStringLiteral("-f") << QStringLiteral("wav") << Path);
+    TProgramRun Run
+        = RunProgram(Ffmpeg,
+                     Words("-v error -y -f lavfi -i") << Source.arg(Rate) << QStringLiteral("-c:a") << Codec
+                                                      << QStringLiteral("-f") << QStringLiteral("wav") << Path);
     QVERIFY2(Run.Finished && Run.ExitCode == 0, Run.Err.constData());
     Run = RunProgram(Ffmpeg, Words("-v error -y -f wav -i") << Path << Words("-f s16le -c:a pcm_s16le") << Raw);
     QVERIFY2(Run.Finished && Run.ExitCode == 0, Run.Err.constData());
@@ -394,7 +393,7 @@ void TestWavFile::ffmpegMadeFile()
     QVERIFY(Decoded.open(QIODevice::ReadOnly));
     const QByteArray Reference = Decoded.readAll();
     QVERIFY(Reference.size() >= qsizetype(2) * Channels * Rate); // over a second
-    QVERIFY(SilentSamples(Reference) < Reference.size() / 4); // a tone, not silence
+    QVERIFY(SilentSamples(Reference) < Reference.size() / 4);    // a tone, not silence
     QCOMPARE(PlayAll(Path), Reference);
 }
 

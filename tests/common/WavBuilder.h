@@ -37,10 +37,10 @@ inline TChunk Format(int Channels, std::uint32_t Rate, int Bits, std::uint16_t C
     Put(Body, Block, 2);
     Put(Body, static_cast<std::uint32_t>(Bits), 2);
     if (SubCoding) {
-        Put(Body, 22, 2);                                         // the extension's size
-        Put(Body, static_cast<std::uint32_t>(Bits), 2);           // valid bits
-        Put(Body, Channels == 2 ? 3 : 4, 4);                      // front left and right, or centre
-        Put(Body, *SubCoding, 2);                                 // the sub-format GUID
+        Put(Body, 22, 2);                               // the extension's size
+        Put(Body, static_cast<std::uint32_t>(Bits), 2); // valid bits
+        Put(Body, Channels == 2 ? 3 : 4, 4);            // front left and right, or centre
+        Put(Body, *SubCoding, 2);                       // the sub-format GUID
         Body += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     return {"fmt ", Body};
