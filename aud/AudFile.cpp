@@ -96,16 +96,6 @@ void TAudFile::Seek(std::int64_t Offset)
         Fail("position", errno);
 }
 
-std::int64_t TAudFile::Size() const
-{
-    if (FHandle < 0)
-        Fail("read", EBADF);
-    struct stat Status { };
-    if (::fstat(FHandle, &Status) != 0)
-        Fail("read", errno);
-    return static_cast<std::int64_t>(Status.st_size);
-}
-
 std::int64_t TAudFile::Tell() const
 {
     if (FHandle < 0)
@@ -115,6 +105,16 @@ std::int64_t TAudFile::Tell() const
         Fail("position", errno);
     // The bytes read ahead and not yet handed out lie before the descriptor's position.
     return static_cast<std::int64_t>(Position) - static_cast<std::int64_t>(FReadAheadEnd - FReadAheadStart);
+}
+
+std::int64_t TAudFile::Size() const
+{
+    struct stat Status { };
+    if (FHandle < 0)
+        Fail("examine", EBADF);
+    if (::fstat(FHandle, &Status) != 0)
+        Fail("examine", errno);
+    return static_cast<std::int64_t>(Status.st_size);
 }
 
 void TAudFile::Fail(const char* Action, int Error) const

@@ -13,6 +13,8 @@ void AudFillSetFile(TAudFile* File);
 // Tells AudFill how the file's sound is coded and where it lies (AudFormatOf its header,
 // or the format ReadWavHeader gives a WAV file); until then, and after a TAudFormat{},
 // it is mono IMA ADPCM chunks from byte 12 on. Takes effect at the next restart.
+// Call it for every file loaded, after opening it: the positions marked in the last
+// file are dropped (and their marking stopped), and room for the new file's is reserved.
 void AudFillSetFormat(const TAudFormat& Format);
 
 // Where the next restart begins: OutputByte bytes into the decoded sound (AudFill's 16-bit
@@ -28,7 +30,25 @@ void AudFillSetFormat(const TAudFormat& Format);
 // that call in the pass from the first sample. When the restart that takes the start
 // raises EInOutError, the start is spent all the same, and only a restart goes on.
 // PCM simply reads on from the start's frame, so there the first call is a full one.
+//
+// A start costs one call's decoding where the file is indexed: IMA ADPCM calls are
+// marked (file position and decoder state) as they play and by every start, which
+// decodes its way from the last mark before it; Westwood ADPCM chunks are marked from
+// their headers. The marks belong to the file and format set: AudFillSetFile and
+// AudFillSetFormat (which every load calls, even for a file opened anew in the same
+// TAudFile) drop them.
 void AudFillSetStart(std::int32_t OutputByte);
+
+// Marks the file set from its start to its end ahead of any start, on a thread of its own
+// at the lowest priority and through a handle of its own, so that a first start far into
+// a long file costs one call too once the thread has got there: IMA ADPCM calls are
+// decoded once each (as a pass asked for OutputBufferSize bytes a call), Westwood ADPCM
+// chunk headers read. Call it after AudFillSetFormat, with the file open; marking ends at
+// the end of the data, and when a file or format is set again. PCM needs no marks: for it
+// nothing is marked.
+void AudFillMarkAhead();
+// Whether that marking is still at work.
+bool AudFillMarking();
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
 // and decodes them into 16-bit samples in Buffer, which holds at least OutputBufferSize

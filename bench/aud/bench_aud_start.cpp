@@ -3,7 +3,11 @@
 //   FirstMove: on a file nothing was played or marked of yet (the file set again before
 //              each move), to near its end: for IMA ADPCM every call before the start is
 //              decoded once, which is what decoding and dropping from the top costs.
+//   AheadMove: on such a file, to 5 seconds in: what a move costs past the part played,
+//              whose calls are marked as they play.
 //   LaterMove: anywhere in the file, once a first move has marked it to its end.
+//   MarkAhead: marking the whole file on the marking thread (AudFillMarkAhead), the CPU
+//              of the whole process; after it, any first move costs what LaterMove does.
 // Files: IMA ADPCM mono at 22050 Hz, IMA ADPCM stereo at 48000 Hz, Westwood ADPCM at
 // 22050 Hz (chunks of 2048 samples), each one hour long, written to /tmp while the
 // benchmark runs.
@@ -15,11 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -185,6 +191,23 @@ void FirstMove(benchmark::State& State)
 }
 BENCHMARK(FirstMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+void AheadMove(benchmark::State& State)
+{
+    const TBenchFile& Bench = BenchFile(State.range(0));
+    TAudFile File;
+    if (!File.Open(Bench.Path))
+        std::abort();
+    std::vector<std::uint8_t> Buffer(OutputBufferSize);
+    for (auto _ : State) {
+        AudFillSetFile(&File);
+        AudFillSetFormat(Bench.Format);
+        Move(Buffer, std::int64_t{5} * Bench.Format.OutputByteRate());
+    }
+    Label(State);
+    AudFillSetFile(nullptr);
+}
+BENCHMARK(AheadMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 void LaterMove(benchmark::State& State)
 {
     const TBenchFile& Bench = BenchFile(State.range(0));
@@ -202,6 +225,24 @@ void LaterMove(benchmark::State& State)
     AudFillSetFile(nullptr);
 }
 BENCHMARK(LaterMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void MarkAhead(benchmark::State& State)
+{
+    const TBenchFile& Bench = BenchFile(State.range(0));
+    TAudFile File;
+    if (!File.Open(Bench.Path))
+        std::abort();
+    AudFillSetFile(&File);
+    for (auto _ : State) {
+        AudFillSetFormat(Bench.Format);
+        AudFillMarkAhead();
+        while (AudFillMarking())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Label(State);
+    AudFillSetFile(nullptr);
+}
+BENCHMARK(MarkAhead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

@@ -581,15 +581,20 @@ void TestAudFill::startsGiveTheTail()
         Size + 1000,
         -5,
     };
-    // First from what the pass above marked as it played; then, after the file is set
+    // First from what the pass above marked as it played; then, after the format is set
     // again, from nothing, the first start beyond the first calls marking its way there
-    // and the later ones going on from the marks it left.
+    // and the later ones going on from the marks it left; then with the marking thread
+    // at work at the same time; then from what it marked alone.
     constexpr std::size_t Count = std::size(Starts);
-    for (std::size_t Round = 0; Round < 2; ++Round) {
-        if (Round == 1)
+    for (std::size_t Round = 0; Round < 4; ++Round) {
+        if (Round > 0)
             AudFillSetFormat(Format);
+        if (Round > 1)
+            AudFillMarkAhead();
+        if (Round == 3)
+            QTRY_VERIFY_WITH_TIMEOUT(!AudFillMarking(), 30000);
         for (std::size_t Index = 0; Index < Count; ++Index) {
-            const std::int32_t Start = Starts[Round == 0 ? Index : (Index + 6) % Count];
+            const std::int32_t Start = Starts[Round == 1 ? (Index + 6) % Count : Index];
             const QString What = QStringLiteral("round %1, start %2 of %3").arg(Round).arg(Start).arg(Size);
             AudFillSetStart(Start);
             QByteArray Played;
