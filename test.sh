@@ -2,7 +2,7 @@
 # Installs what is missing, builds Sonorel three ways and runs every test suite:
 #   build/        the normal build (g++), every suite
 #   build-asan/   clang with AddressSanitizer + UndefinedBehaviorSanitizer, every suite,
-#                 and the decoder's fuzzer for 60 seconds
+#                 and the fuzzers: the AUD fill for 60 seconds, the WAV reader for 20
 #   build-tsan/   clang with ThreadSanitizer, the player's concurrency suites
 # A private PulseAudio server (null sink, 22050 Hz mono) serves the tests that play
 # through the real sound server (scripts/lib/private-session.sh); those suites (label

@@ -22,6 +22,7 @@
 #include "app/AppLog.h"
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
+#include "aud/WavReader.h"
 #include "audio/Player.h"
 #include "stream/OutputFormat.h"
 
@@ -94,14 +95,15 @@ bool TPlayback::Load(const QByteArray& Path)
     const QString Shown = QFile::decodeName(Path);
     QString Error = OpenFile(Path, Shown);
     AudHeader Candidate;
+    TAudFormat Format;
     if (Error.isEmpty())
-        Error = ReadHeader(Shown, Candidate);
+        Error = ReadHeader(Shown, Candidate, Format);
     if (!Error.isEmpty()) {
         FFile.Close();
         Report(Error);
         return false;
     }
-    Accept(Path, Shown, Candidate);
+    Accept(Path, Shown, Candidate, Format);
     return true;
 }
 
@@ -138,7 +140,7 @@ QString TPlayback::OpenFile(const QByteArray& Path, const QString& Shown)
 
 // The header is read aside and kept only when accepted, so that what the views show of
 // the last file (File information, the status bar) stays that of one file.
-QString TPlayback::ReadHeader(const QString& Shown, AudHeader& Header)
+QString TPlayback::ReadHeader(const QString& Shown, AudHeader& Header, TAudFormat& Format)
 {
     try {
         if (!ReadAudHeader(FFile, Header))
@@ -147,14 +149,37 @@ QString TPlayback::ReadHeader(const QString& Shown, AudHeader& Header)
         return QString::fromStdString(Error.what());
     }
     if (!IsAudHeaderAccepted(Header))
-        return QStringLiteral("Unknown AUD format!\n%1").arg(Shown);
+        return ReadWav(Shown, Header, Format);
+    Format = AudFormatOf(Header);
     return {};
 }
 
-void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header)
+// A header no AUD file has may begin a WAV file under an AUD name.
+QString TPlayback::ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& Format)
+{
+    TWavInfo Wav;
+    try {
+        switch (ReadWavHeader(FFile, Wav)) {
+        case TWavCheck::NotWave:
+            break;
+        case TWavCheck::Accepted:
+            Header = AudHeaderOfWav(Wav);
+            Format = Wav.Format;
+            return {};
+        case TWavCheck::Refused:
+            return QStringLiteral("Cannot play the WAV file \"%1\": %2.")
+                .arg(Shown, QString::fromStdString(Wav.Reason));
+        }
+    } catch (const EInOutError& Error) {
+        return QString::fromStdString(Error.what());
+    }
+    return QStringLiteral("Unknown AUD format!\n%1").arg(Shown);
+}
+
+void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format)
 {
     FHeader = Header;
-    FFormat = AudFormatOf(Header);
+    FFormat = Format;
     // The player is stopped: the fill takes the new format at its next restart.
     AudFillSetFormat(FFormat);
     FNativeFileName = Path;

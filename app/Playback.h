@@ -72,7 +72,8 @@ public:
 
     // The last file accepted (empty before the first): its path in the system's bytes,
     // that path as shown, its name without the folder (the status bar, the stream's name
-    // on the sound server, the sound menu), its header and the format it plays in.
+    // on the sound server, the sound menu), its header and the format it plays in. A WAV
+    // file's header is the one AudHeaderOfWav makes of it.
     const QByteArray& NativeFileName() const { return FNativeFileName; }
     QString FileName() const { return FFileName; }
     QString FileTitle() const { return FFileName.mid(FFileName.lastIndexOf(u'/') + 1); }
@@ -137,8 +138,9 @@ private:
     // Loading, step by step.
     void Release();
     QString OpenFile(const QByteArray& Path, const QString& Shown);
-    QString ReadHeader(const QString& Shown, AudHeader& Header);
-    void Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header);
+    QString ReadHeader(const QString& Shown, AudHeader& Header, TAudFormat& Format);
+    QString ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& Format);
+    void Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format);
 
     // Playing.
     void ConfigurePlayer();

@@ -48,6 +48,23 @@ void TMainform::QuitFromOutside()
 
 void TMainform::Info1Click(QObject* /*Sender*/) { AboutBox()->exec(); }
 
+namespace {
+
+QString CodingName(TAudCodec Codec)
+{
+    switch (Codec) {
+    case TAudCodec::WestwoodAdpcm:
+        return QStringLiteral("Westwood ADPCM");
+    case TAudCodec::Pcm:
+        return QStringLiteral("PCM");
+    case TAudCodec::ImaAdpcm:
+        break;
+    }
+    return QStringLiteral("IMA ADPCM");
+}
+
+} // namespace
+
 void TMainform::Information1Click(QObject* /*Sender*/)
 {
     // Looking at the file counts as taking over: a command-line file no longer ends the
@@ -58,11 +75,10 @@ void TMainform::Information1Click(QObject* /*Sender*/)
     Form->FrequencyText->setText(QString::number(Header.Frequency) + QStringLiteral(" Hz"));
     Form->OutputSizeText->setText(QString::number(Header.OutputSize) + QStringLiteral(" Bytes"));
     Form->DataSizeText->setText(QString::number(Header.DataSize) + QStringLiteral(" Bytes"));
-    // What the header says the file holds, as it plays.
-    const TAudFormat Holds = AudFormatOf(Header);
+    // What the file holds, as it plays.
+    const TAudFormat& Holds = Playback->Format();
     const QString Channels = Holds.Channels == 2 ? QStringLiteral("Stereo") : QStringLiteral("Mono");
     Form->TypeText->setText(QStringLiteral("%1 bit, %2").arg(Holds.FileBits).arg(Channels));
-    Form->CompressionText->setText(Holds.Codec == TAudCodec::WestwoodAdpcm ? QStringLiteral("Westwood ADPCM")
-                                                                           : QStringLiteral("IMA ADPCM"));
+    Form->CompressionText->setText(CodingName(Holds.Codec));
     Form->exec();
 }

@@ -50,6 +50,9 @@ alignas(16) std::uint8_t Staging[MaxFillBytes];
 // Where the next restart begins, in bytes of output; 0: the first sample.
 // Atomic: the owner may set it while the player fills on its own thread.
 std::atomic<std::int32_t> PendingStart{0};
+// PCM: the bytes of the data still to play; the file's bytes are read into Staging
+// first, so that a failed read leaves Buffer as it was.
+std::int64_t PcmLeft = 0;
 
 // The index of an IMA ADPCM pass. The decoder's state runs on from chunk to chunk, so a
 // place in the sound can only be decoded from what comes before it: a mark keeps, for
@@ -358,6 +361,32 @@ std::uint8_t FillImaFrom(void* Buffer, std::int32_t& Len, std::int32_t Start)
     }
 }
 
+std::uint8_t FillPcm(void* Buffer, std::int32_t& Len)
+{
+    const std::int32_t Asked = Len;
+    const int Channels = FillFormat.Channels;
+    const std::size_t FileFrame = static_cast<std::size_t>(Channels * FillFormat.FileBits / 8);
+    const std::size_t OutputFrame = 2 * static_cast<std::size_t>(Channels);
+    const std::size_t Frames = std::min(static_cast<std::size_t>(std::clamp(Asked, 0, MaxFillBytes)) / OutputFrame,
+                                        static_cast<std::size_t>(std::max<std::int64_t>(PcmLeft, 0)) / FileFrame);
+    const std::size_t Wanted = Frames * FileFrame;
+    const std::size_t Got = FillFile->Read(Staging, Wanted);
+    // A file that has shrunk since it was loaded ends early, at a whole frame.
+    PcmLeft = Got < Wanted ? 0 : PcmLeft - static_cast<std::int64_t>(Got);
+    const std::size_t Samples = Got / FileFrame * static_cast<std::size_t>(Channels);
+    auto* Out = static_cast<std::uint8_t*>(Buffer);
+    for (std::size_t I = 0; I < Samples; ++I) {
+        // 8-bit samples are unsigned, centred on 128, and are widened as (u - 128) * 256;
+        // 16-bit ones are signed little-endian.
+        const std::int16_t Sample = FillFormat.FileBits == 8
+            ? static_cast<std::int16_t>((Staging[I] - 128) * 256)
+            : static_cast<std::int16_t>(Staging[2 * I] | (Staging[2 * I + 1] << 8));
+        std::memcpy(Out + 2 * I, &Sample, 2);
+    }
+    Len = static_cast<std::int32_t>(2 * Samples);
+    return Len == Asked ? frMore : frEnd;
+}
+
 // Marks a file's IMA ADPCM calls from the first on, on a thread of its own, as a pass
 // asked for OutputBufferSize bytes a call would make them. It reads the file through a
 // handle of its own, and goes on from the fill's last mark when a start has marked
@@ -518,7 +547,8 @@ void AudFillSetFormat(const TAudFormat& Format)
 void AudFillMarkAhead()
 {
     Marker.Stop();
-    if (FillFile != nullptr && FillFile->IsOpen())
+    // A PCM start is an offset into the data: nothing to mark.
+    if (FillFile != nullptr && FillFile->IsOpen() && NextFormat.Codec != TAudCodec::Pcm)
         Marker.Start(FillFile->Path(), NextFormat);
 }
 
@@ -533,10 +563,19 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
     if (Restart) {
         // The start is taken by this restart, whether it succeeds or not.
         std::int32_t Start = PendingStart.exchange(0);
+        // PCM samples lie side by side: the start is an offset into the data, in whole
+        // frames, and the pass goes on from there as from the first sample.
+        std::int64_t PcmSkip = 0;
+        if (NextFormat.Codec == TAudCodec::Pcm) {
+            const std::int64_t Frames = Start / (2 * std::max(NextFormat.Channels, 1));
+            PcmSkip = std::min(Frames * NextFormat.Channels * NextFormat.FileBits / 8, NextFormat.DataLength);
+            Start = 0;
+        }
         // Positioning comes first: when it fails, the decoder state stays as it was.
-        FillFile->Seek(AudHeaderSize);
+        FillFile->Seek(NextFormat.DataStart + PcmSkip);
         Buffers.Rest = {}; // no part of a chunk is left over from the previous pass
         FillFormat = NextFormat;
+        PcmLeft = FillFormat.DataLength - PcmSkip;
         Decoder[0] = Decoder[1] = TAdpcmState{};
         Westwood.Restart();
         PassCall = 0;
@@ -548,5 +587,13 @@ std::uint8_t AudFill(void* Buffer, std::int32_t& Len, bool Restart)
                                                                 : FillImaFrom(Buffer, Len, Start);
         }
     }
-    return FillFormat.Codec == TAudCodec::WestwoodAdpcm ? FillWestwood(Buffer, Len) : FillIma(Buffer, Len);
+    switch (FillFormat.Codec) {
+    case TAudCodec::WestwoodAdpcm:
+        return FillWestwood(Buffer, Len);
+    case TAudCodec::Pcm:
+        return FillPcm(Buffer, Len);
+    case TAudCodec::ImaAdpcm:
+        break;
+    }
+    return FillIma(Buffer, Len);
 }

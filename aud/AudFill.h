@@ -10,8 +10,9 @@ class TAudFile;
 // open, and stops the player before it closes or replaces it.
 void AudFillSetFile(TAudFile* File);
 
-// Tells AudFill how the file's chunks are coded (AudFormatOf its header); until then,
-// and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
+// Tells AudFill how the file's sound is coded and where it lies (AudFormatOf its header,
+// or the format ReadWavHeader gives a WAV file); until then, and after a TAudFormat{},
+// it is mono IMA ADPCM chunks from byte 12 on. Takes effect at the next restart.
 // Call it for every file loaded, after opening it: the positions marked in the last
 // file are dropped (and their marking stopped), and room for the new file's is reserved.
 void AudFillSetFormat(const TAudFormat& Format);
@@ -31,6 +32,7 @@ void AudFillSetFormat(const TAudFormat& Format);
 // Westwood ADPCM it is a call as any other, from the start. When the restart that takes
 // the start raises EInOutError, the start is spent all the same, and only a restart goes
 // on.
+// PCM simply reads on from the start's frame, so there the first call is a full one.
 //
 // A start costs one call's decoding where the file is indexed: IMA ADPCM calls are
 // marked (file position and decoder state) as they play and by every start, which
@@ -45,7 +47,8 @@ void AudFillSetStart(std::int32_t OutputByte);
 // a long file costs one call too once the thread has got there: IMA ADPCM calls are
 // decoded once each (as a pass asked for OutputBufferSize bytes a call), Westwood ADPCM
 // chunk headers read. Call it after AudFillSetFormat, with the file open; marking ends at
-// the end of the data, and when a file or format is set again.
+// the end of the data, and when a file or format is set again. PCM needs no marks: for it
+// nothing is marked.
 void AudFillMarkAhead();
 // Whether that marking is still at work.
 bool AudFillMarking();
@@ -55,9 +58,10 @@ bool AudFillMarking();
 // (stream/OutputFormat.h, 32768) bytes, interleaved left, right when the sound has two
 // channels.
 //
-// Restart true goes back to the first chunk (byte 12) and resets the decoder; otherwise
-// the call goes on where the previous one stopped, within a chunk if the previous call
-// had no room for all of its codes.
+// Restart true goes back to the start of the data (the format's DataStart: byte 12, the
+// first chunk, for AUD files) and resets the decoder; otherwise the call goes on where
+// the previous one stopped, within a chunk if the previous call had no room for all of
+// its codes.
 //
 // IMA ADPCM: one call gathers up to 16384 codes and writes that many samples from the
 // start of Buffer, whatever Len asks for, so Buffer must hold at least 32768 bytes (and
@@ -70,6 +74,11 @@ bool AudFillMarking();
 // Westwood ADPCM: one call writes whole samples up to the length asked for, at most
 // 32768 bytes, from as many chunks as that takes, each chunk giving the samples its
 // UnpackedSize declares (those its codes do not give are 0). Len becomes the bytes
+// written; the result is frMore when they are the length asked for, frEnd otherwise.
+//
+// PCM: one call writes whole frames of 16-bit samples (8-bit ones widened as
+// (u - 128) * 256) up to the length asked for, at most 32768 bytes, from the format's
+// DataLength bytes at DataStart, or fewer where the file ends. Len becomes the bytes
 // written; the result is frMore when they are the length asked for, frEnd otherwise.
 //
 // Reads and positionings that fail, and a call with no file set, raise EInOutError;

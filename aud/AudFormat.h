@@ -11,6 +11,7 @@
 enum class TAudCodec : std::uint8_t {
     ImaAdpcm,      // 4-bit IMA ADPCM codes of 16-bit samples, one decoder state per channel
     WestwoodAdpcm, // Westwood's chunk-by-chunk ADPCM of 8-bit unsigned samples, mono
+    Pcm,           // samples stored as they are (a WAV file's data): 8-bit unsigned or 16-bit signed
 };
 
 // Rates a header may declare and still be played at: the sound server takes any rate
@@ -27,8 +28,14 @@ struct TAudFormat {
     int Channels = 1;
     int SampleRate = FallbackRate; // the rate it plays at
     // Bits of one sample as the file stores them before coding: 16 for IMA ADPCM, 8 for
-    // Westwood ADPCM. Decoding always gives 16-bit samples.
+    // Westwood ADPCM, 8 or 16 for PCM. Decoding always gives 16-bit samples.
     int FileBits = 16;
+    // Where the sound's data begins in the file: the first chunk of an AUD file, the
+    // samples of a WAV file.
+    std::int64_t DataStart = AudHeaderSize;
+    // PCM only: the bytes of samples from DataStart on that play, a whole number of
+    // frames. The chunks of an AUD file run to the end of the file instead.
+    std::int64_t DataLength = 0;
 
     // Bytes per second of decoded 16-bit output, all channels.
     int OutputByteRate() const { return SampleRate * Channels * 2; }

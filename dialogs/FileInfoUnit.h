@@ -25,7 +25,7 @@ public:
     QLabel* DataSizeText = nullptr;     // "<DataSize> Bytes"
     QLabel* OutputSizeText = nullptr;   // "<OutputSize> Bytes"
     QLabel* CompressionLabel = nullptr; // "Compression:"
-    QLabel* CompressionText = nullptr;  // "IMA ADPCM" or "Westwood ADPCM"
+    QLabel* CompressionText = nullptr;  // "IMA ADPCM", "Westwood ADPCM" or "PCM" (a WAV file)
     QPushButton* OKBtn = nullptr;       // default button, closes with Accepted
     QLabel* Image1 = nullptr;           // the paper, stretched under everything
 

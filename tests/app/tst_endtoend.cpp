@@ -12,6 +12,7 @@
 #include "PulseServer.h"
 #include "SampleWalk.h"
 #include "TestFiles.h"
+#include "WavBuilder.h"
 
 #include <chrono>
 
@@ -90,6 +91,7 @@ private:
     void StartProgram(QProcess& Process, const QString& File, const QString& Audio = QStringLiteral("pulse"),
                       const QStringList& Extra = {});
     QString Made(const QString& Name, const AudBuilder::TLayout& Layout);
+    QString WrittenFile(const QString& Name, const std::string& Bytes);
     // Milliseconds from the start of the sound server's own client, playing Samples on
     // the sink in use, to its exit; -1 if it failed.
     static qint64 ServerClientTook(const QByteArray& Samples, int Rate, int Channels);
@@ -111,6 +113,12 @@ QString TestEndToEnd::Made(const QString& Name, const AudBuilder::TLayout& Layou
 {
     const QString Path = FFiles.filePath(Name);
     return WriteFile(Path, AudBytes(Layout)) ? Path : QString();
+}
+
+QString TestEndToEnd::WrittenFile(const QString& Name, const std::string& Bytes)
+{
+    const QString Path = FFiles.filePath(Name);
+    return WriteFile(Path, QByteArray::fromStdString(Bytes)) ? Path : QString();
 }
 
 void TestEndToEnd::init() { FConfig = std::make_unique<QTemporaryDir>(); }
@@ -137,21 +145,26 @@ void TestEndToEnd::playsFileAndExits_data()
     QTest::addColumn<QString>("File");
     QTest::addColumn<int>("Rate");
     QTest::addColumn<int>("Channels");
-    QTest::newRow("demo sound") << QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud") << 22050 << 1;
+    // The samples the sink must receive, when the test wrote them itself; empty: the
+    // file's decoding by sonorel-decode.
+    QTest::addColumn<QByteArray>("Samples");
+    QTest::newRow("demo sound") << QStringLiteral(SONOREL_SOURCE_DIR "/resources/demo/demo.aud") << 22050 << 1
+                                << QByteArray();
     // A game file whose last chunk declares 2 bytes more than its codes give.
     QTest::newRow("game file") << QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld/cnc_dinoyes.aud") << 22050
-                               << 1;
+                               << 1 << QByteArray();
     // 60 chunks: 2.8 seconds at 11025 Hz mono; 200 chunks: 4.6 seconds at 22050 Hz stereo,
     // more than the ring of buffers holds at that data rate; 1125 chunks: 12 seconds at
     // 48000 Hz stereo.
     QTest::newRow("IMA ADPCM at 11025 Hz")
         << Made(QStringLiteral("11025.aud"), {.Frequency = 11025, .Chunks = AudBuilder::FullChunks(60, 100)}) << 11025
-        << 1;
+        << 1 << QByteArray();
     QTest::newRow("IMA ADPCM in stereo, 200 chunks")
-        << Made(QStringLiteral("stereo.aud"), {.Flags = 3, .Chunks = AudBuilder::FullChunks(200, 100)}) << 22050 << 2;
+        << Made(QStringLiteral("stereo.aud"), {.Flags = 3, .Chunks = AudBuilder::FullChunks(200, 100)}) << 22050 << 2
+        << QByteArray();
     QTest::newRow("48000 Hz stereo, 12 s")
         << Made(QStringLiteral("48000.aud"), {.Frequency = 48000, .Flags = 3, .Chunks = AudBuilder::FullChunks(1125)})
-        << 48000 << 2;
+        << 48000 << 2 << QByteArray();
     // Short effects, the length of a few graph cycles of a sound server: all of each must
     // be heard before the program exits.
     const struct {
@@ -163,10 +176,33 @@ void TestEndToEnd::playsFileAndExits_data()
         {"0.18 s", 3, 449},
         {"0.3 s", 6, 235},
     };
+    // WAV files under an AUD name: the samples the test wrote reach the sink as they are
+    // (16-bit), or widened as (u - 128) * 256 (8-bit). 1.5 s of 16-bit stereo at 44100 Hz;
+    // 2 s of 8-bit mono at 11025 Hz.
+    std::vector<std::int16_t> Stereo;
+    for (int I = 0; I < 2 * 66150; ++I)
+        Stereo.push_back(static_cast<std::int16_t>((I * 7919) % 60000 - 30000));
+    QTest::newRow("WAV, 16-bit stereo at 44100 Hz")
+        << WrittenFile(QStringLiteral("stereo-wav.aud"),
+                       WavBuilder::Build({WavBuilder::Format(2, 44100, 16), {"data", WavBuilder::Samples16(Stereo)}}))
+        << 44100 << 2
+        << QByteArray(reinterpret_cast<const char*>(Stereo.data()), static_cast<qsizetype>(2 * Stereo.size()));
+    std::string Unsigned;
+    std::vector<std::int16_t> Widened;
+    for (int I = 0; I < 22050; ++I) {
+        const auto Sample = static_cast<std::uint8_t>(1 + (I * 131) % 254);
+        Unsigned += static_cast<char>(Sample);
+        Widened.push_back(static_cast<std::int16_t>((Sample - 128) * 256));
+    }
+    QTest::newRow("WAV, 8-bit mono at 11025 Hz")
+        << WrittenFile(QStringLiteral("mono-wav.aud"),
+                       WavBuilder::Build({WavBuilder::Format(1, 11025, 8), {"data", Unsigned}}))
+        << 11025 << 1
+        << QByteArray(reinterpret_cast<const char*>(Widened.data()), static_cast<qsizetype>(2 * Widened.size()));
     for (const auto& [Name, FullChunks, LastPacked] : Short) {
         const QString Path = FFiles.filePath(QString::fromLatin1(Name) + QStringLiteral(".aud"));
         QVERIFY(WriteFile(Path, AudBytes({.Chunks = AudBuilder::FullChunks(FullChunks, LastPacked)})));
-        QTest::newRow(Name) << Path << 22050 << 1;
+        QTest::newRow(Name) << Path << 22050 << 1 << QByteArray();
     }
 }
 
@@ -175,9 +211,10 @@ void TestEndToEnd::playsFileAndExits()
     QFETCH(QString, File);
     QFETCH(int, Rate);
     QFETCH(int, Channels);
+    QFETCH(QByteArray, Samples);
     if (!QFile::exists(File))
         QSKIP("file not present on this machine");
-    const QByteArray Expected = Decoded(File);
+    const QByteArray Expected = Samples.isEmpty() ? Decoded(File) : Samples;
     QVERIFY2(!Expected.isEmpty(), "sonorel-decode did not decode the file");
     // A lost tail shows only when the sound ends audibly: a file may close on a zeroed
     // sample its codes did not give (the game file does), but not on more than a few.

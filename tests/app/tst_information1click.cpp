@@ -1,5 +1,7 @@
 #include "AudBuilder.h"
+#include "ModalAnswerer.h"
 #include "TestFiles.h"
+#include "WavBuilder.h"
 
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
@@ -39,6 +41,30 @@ struct TShown {
     QString Frequency, Type, Compression, DataSize, OutputSize;
     bool AllFit = true; // every caption as wide as its text
 };
+
+// Captions written as one text, separated by "|".
+QStringList Captions(const char* Texts) { return QString::fromLatin1(Texts).split(u'|'); }
+
+// Opens File information, notes what it shows and closes it with OK.
+TShown ShowInformation()
+{
+    TShown Shown;
+    QTimer::singleShot(0, FileInfoForm(), [&Shown] {
+        for (QLabel* Caption :
+             {FileInfoForm()->FrequencyText, FileInfoForm()->TypeText, FileInfoForm()->CompressionText,
+              FileInfoForm()->DataSizeText, FileInfoForm()->OutputSizeText})
+            Shown.AllFit
+                = Shown.AllFit && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
+        Shown.Frequency = FileInfoForm()->FrequencyText->text();
+        Shown.Type = FileInfoForm()->TypeText->text();
+        Shown.Compression = FileInfoForm()->CompressionText->text();
+        Shown.DataSize = FileInfoForm()->DataSizeText->text();
+        Shown.OutputSize = FileInfoForm()->OutputSizeText->text();
+        FileInfoForm()->OKBtn->click();
+    });
+    Mainform->Information1Click(Mainform->Information1);
+    return Shown;
+}
 
 } // namespace
 
@@ -133,28 +159,52 @@ private Q_SLOTS:
         QVERIFY(WriteFile(Path, QByteArray(reinterpret_cast<const char*>(Header.data()), AudHeaderSize)));
         QVERIFY(Mainform->LoadFile(Path));
 
-        TShown Shown;
-        QTimer::singleShot(0, FileInfoForm(), [&Shown] {
-            for (QLabel* Caption :
-                 {FileInfoForm()->FrequencyText, FileInfoForm()->TypeText, FileInfoForm()->CompressionText,
-                  FileInfoForm()->DataSizeText, FileInfoForm()->OutputSizeText})
-                Shown.AllFit
-                    = Shown.AllFit && Caption->width() >= Caption->fontMetrics().horizontalAdvance(Caption->text());
-            Shown.Frequency = FileInfoForm()->FrequencyText->text();
-            Shown.Type = FileInfoForm()->TypeText->text();
-            Shown.Compression = FileInfoForm()->CompressionText->text();
-            Shown.DataSize = FileInfoForm()->DataSizeText->text();
-            Shown.OutputSize = FileInfoForm()->OutputSizeText->text();
-            FileInfoForm()->OKBtn->click();
-        });
-        Mainform->Information1Click(Mainform->Information1);
-
+        const TShown Shown = ShowInformation();
         QVERIFY(!FileInfoForm()->isVisible());
         QCOMPARE(Shown.Frequency, FrequencyText);
         QCOMPARE(Shown.DataSize, DataSizeText);
         QCOMPARE(Shown.OutputSize, OutputSizeText);
         QCOMPARE(Shown.Type, TypeText);
         QCOMPARE(Shown.Compression, CompressionText);
+        QVERIFY(Shown.AllFit);
+    }
+
+    void wavCaptions_data()
+    {
+        using WavBuilder::Build;
+        using WavBuilder::Format;
+        QTest::addColumn<QByteArray>("Contents");
+        QTest::addColumn<QStringList>("Texts"); // frequency, type, compression, data size, output size
+        QTest::newRow("16-bit stereo") << QByteArray::fromStdString(
+            Build({Format(2, 44100, 16), {"data", std::string(8000, '\x01')}}))
+                                       << Captions("44100 Hz|16 bit, Stereo|PCM|8000 Bytes|8000 Bytes");
+        QTest::newRow("8-bit mono, extensible")
+            << QByteArray::fromStdString(Build({Format(1, 11025, 8, 1, 1), {"data", std::string(301, '\x80')}}))
+            << Captions("11025 Hz|8 bit, Mono|PCM|301 Bytes|301 Bytes");
+        // The data chunk declares more than the file holds: what plays is what is there.
+        QTest::newRow("cut short") << QByteArray::fromStdString(
+            Build({Format(1, 22050, 16), {"data", std::string(5000, '\x01'), 100000}}))
+                                   << Captions("22050 Hz|16 bit, Mono|PCM|100000 Bytes|5000 Bytes");
+    }
+
+    // A WAV file shows its rate, its samples, PCM, the size its data chunk declares and
+    // the bytes that play, each caption whole.
+    void wavCaptions()
+    {
+        QFETCH(QByteArray, Contents);
+        QFETCH(QStringList, Texts);
+        QTemporaryDir Files;
+        const QString Path = Files.filePath(QStringLiteral("sound.aud"));
+        QVERIFY(WriteFile(Path, Contents));
+        {
+            // A refusal's box is answered, so that it fails the row instead of waiting.
+            TModalAnswerer Answerer;
+            const bool Loaded = Mainform->LoadFile(Path);
+            QVERIFY2(Loaded, qPrintable(Answerer.Texts.join(u'\n')));
+        }
+        const TShown Shown = ShowInformation();
+        QCOMPARE((QStringList{Shown.Frequency, Shown.Type, Shown.Compression, Shown.DataSize, Shown.OutputSize}),
+                 Texts);
         QVERIFY(Shown.AllFit);
     }
 

@@ -2,6 +2,7 @@
 // (SONOREL_AUDIO=sim, buffers finished by hand): the states the transport passes through,
 // and the end-of-play policy for each combination of Repeat, Rewind and the end when done.
 #include "TestFiles.h"
+#include "WavBuilder.h"
 
 #include "app/AppLog.h"
 #include "app/Playback.h"
@@ -82,6 +83,12 @@ private Q_SLOTS:
     // The log is off until a rule turns it on; then it records the load and the states.
     void logOnlyWhenAsked();
 
+    // A WAV file under an AUD name plays at its own rate and channels, its length and
+    // position counted at its own byte rate; one that does not play is refused with its
+    // reason, and anything else that is no AUD file stays an unknown format.
+    void wavFiles_data();
+    void wavFiles();
+
 private:
     QString Fixture(const QString& Name, const QByteArray& Bytes);
 
@@ -160,6 +167,72 @@ void TestPlayback::transportStates()
     QCOMPARE(Errors.size(), 1);
     QCOMPARE(Errors.at(0).at(0).toString(), QStringLiteral("Unknown AUD format!\n") + Refused);
     QCOMPARE(Sim()->Counts().Opens, 2);
+}
+
+void TestPlayback::wavFiles_data()
+{
+    using WavBuilder::Build;
+    using WavBuilder::Format;
+    QTest::addColumn<QByteArray>("Contents");
+    QTest::addColumn<int>("Rate");
+    QTest::addColumn<int>("Channels");
+    QTest::addColumn<int>("LengthBytes");
+    QTest::addColumn<qint64>("LengthMicroseconds");
+    QTest::addColumn<QString>("Error"); // %1: the file's name
+    // 22050 frames of two 8-bit samples at 11025 Hz: 44100 bytes, two seconds.
+    QTest::newRow("8-bit stereo") << QByteArray::fromStdString(
+        Build({Format(2, 11025, 8), {"data", std::string(44100, '\x90')}}))
+                                  << 11025 << 2 << 44100 << qint64(2000000) << QString();
+    // 12000 16-bit samples at 8000 Hz: 1.5 seconds.
+    QTest::newRow("16-bit mono") << QByteArray::fromStdString(
+        Build({Format(1, 8000, 16), {"data", std::string(24000, '\x01')}}))
+                                 << 8000 << 1 << 24000 << qint64(1500000) << QString();
+    // Cut short: 0.25 s of the 10 s the data chunk declares.
+    QTest::newRow("data past the end") << QByteArray::fromStdString(
+        Build({Format(2, 44100, 16), {"data", std::string(44100, '\x01'), 1764000}}))
+                                       << 44100 << 2 << 44100 << qint64(250000) << QString();
+    QTest::newRow("IMA ADPCM WAV") << QByteArray::fromStdString(
+        Build({Format(1, 22050, 4, 0x11), {"data", std::string(512, '\x01')}}))
+                                   << 0 << 0 << 0 << qint64(0)
+                                   << QStringLiteral(
+                                          "Cannot play the WAV file \"%1\": its sound is coded as IMA ADPCM; "
+                                          "only 8-bit and 16-bit PCM play.");
+    QTest::newRow("RIFF, not WAVE") << QByteArray::fromStdString(
+        Build({Format(1, 22050, 16), {"data", std::string(512, '\x01')}}, "AVI "))
+                                    << 0 << 0 << 0 << qint64(0) << QStringLiteral("Unknown AUD format!\n%1");
+}
+
+void TestPlayback::wavFiles()
+{
+    QFETCH(QByteArray, Contents);
+    QFETCH(int, Rate);
+    QFETCH(int, Channels);
+    QFETCH(int, LengthBytes);
+    QFETCH(qint64, LengthMicroseconds);
+    QFETCH(QString, Error);
+    TPlayback& Model = *FPlayback;
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    const QString Path = Fixture(QStringLiteral("sound.aud"), Contents);
+    if (!Error.isEmpty()) {
+        QVERIFY(!Model.Load(QFile::encodeName(Path)));
+        QCOMPARE(Model.State(), TPlaybackState::NoFile);
+        QCOMPARE(Errors.size(), 1);
+        QCOMPARE(Errors.at(0).at(0).toString(), Error.arg(Path));
+        return;
+    }
+    QVERIFY(Model.Load(QFile::encodeName(Path)));
+    QCOMPARE(Model.Length().Bytes, LengthBytes);
+    QCOMPARE(Model.Length().Time.count(), LengthMicroseconds);
+    Model.Play();
+    QCOMPARE(Sim()->LastFormat().nSamplesPerSec, DWORD(Rate));
+    QCOMPARE(Sim()->LastFormat().nChannels, WORD(Channels));
+    QCOMPARE(Sim()->LastFormat().wBitsPerSample, WORD(16));
+    PlayOut();
+    QCOMPARE(Model.State(), TPlaybackState::Ended);
+    // The whole sound was heard: the last position is the end, in bytes and in time.
+    QCOMPARE(Model.Position().Bytes, LengthBytes);
+    QCOMPARE(Model.Position().Time.count(), LengthMicroseconds);
+    QCOMPARE(Errors.size(), 0);
 }
 
 void TestPlayback::endOfPlay_data()
