@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -93,6 +94,27 @@ void TAudFile::Seek(std::int64_t Offset)
     FReadAheadStart = FReadAheadEnd = 0;
     if (::lseek(FHandle, static_cast<off_t>(Offset), SEEK_SET) < 0)
         Fail("position", errno);
+}
+
+std::int64_t TAudFile::Tell() const
+{
+    if (FHandle < 0)
+        Fail("position", EBADF);
+    const off_t Position = ::lseek(FHandle, 0, SEEK_CUR);
+    if (Position < 0)
+        Fail("position", errno);
+    // The bytes read ahead and not yet handed out lie before the descriptor's position.
+    return static_cast<std::int64_t>(Position) - static_cast<std::int64_t>(FReadAheadEnd - FReadAheadStart);
+}
+
+std::int64_t TAudFile::Size() const
+{
+    struct stat Status { };
+    if (FHandle < 0)
+        Fail("examine", EBADF);
+    if (::fstat(FHandle, &Status) != 0)
+        Fail("examine", errno);
+    return static_cast<std::int64_t>(Status.st_size);
 }
 
 void TAudFile::Fail(const char* Action, int Error) const

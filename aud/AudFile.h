@@ -25,11 +25,17 @@ public:
     // Closes the file, ignoring every error; does nothing when none is open.
     void Close() noexcept;
     bool IsOpen() const { return FHandle >= 0; }
+    // The path the open file was opened by; empty when none is open.
+    const std::string& Path() const { return FPath; }
 
     // Reads up to Count bytes; returns how many arrived (fewer only at the end).
     std::size_t Read(void* Data, std::size_t Count);
     // Moves the read position to Offset bytes from the start.
     void Seek(std::int64_t Offset);
+    // The read position: where the next Read begins, in bytes from the start.
+    std::int64_t Tell() const;
+    // The file's size in bytes now (it may change while the file is open).
+    std::int64_t Size() const;
 
     static constexpr std::size_t ReadAheadSize = 64 * 1024;
 

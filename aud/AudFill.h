@@ -12,21 +12,43 @@ void AudFillSetFile(TAudFile* File);
 
 // Tells AudFill how the file's chunks are coded (AudFormatOf its header); until then,
 // and after a TAudFormat{}, they are mono IMA ADPCM. Takes effect at the next restart.
+// Call it for every file loaded, after opening it: the positions marked in the last
+// file are dropped (and their marking stopped), and room for the new file's is reserved.
 void AudFillSetFormat(const TAudFormat& Format);
 
 // Where the next restart begins: OutputByte bytes into the decoded sound (AudFill's 16-bit
 // output, counted from the first sample; rounded down to a whole frame of the file's
 // channels). Taken by the next call with Restart true, once; restarts after that one begin
 // at the first sample again. A start at or past the end makes that call return frEnd with
-// nothing written (Len 0). Negative: the first sample.
+// nothing written (Len 0). Negative: the first sample. It may be called from the owner's
+// thread while the player fills on another.
 //
-// The calls of that pass report Len counted from the start on, and write exactly the
-// samples the pass from the first sample writes from that byte on. The first call writes
-// what is left, from the start, of the call the start falls in, so it may give less than
-// it was asked for and still return frMore; the calls after it are those that follow
-// that call in the pass from the first sample. When the restart that takes the start
-// raises EInOutError, the start is spent all the same, and only a restart goes on.
+// The calls of that pass report Len counted from the start on, and together write exactly
+// the samples the pass from the first sample writes from that byte on, ending as it does.
+// The first call may give less than it was asked for and still return frMore: for IMA
+// ADPCM it writes what is left, from the start, of the call the start falls in, and the
+// calls after it are those that follow that call in the pass from the first sample; for
+// Westwood ADPCM it is a call as any other, from the start. When the restart that takes
+// the start raises EInOutError, the start is spent all the same, and only a restart goes
+// on.
+//
+// A start costs one call's decoding where the file is indexed: IMA ADPCM calls are
+// marked (file position and decoder state) as they play and by every start, which
+// decodes its way from the last mark before it; Westwood ADPCM chunks are marked from
+// their headers. The marks belong to the file and format set: AudFillSetFile and
+// AudFillSetFormat (which every load calls, even for a file opened anew in the same
+// TAudFile) drop them.
 void AudFillSetStart(std::int32_t OutputByte);
+
+// Marks the file set from its start to its end ahead of any start, on a thread of its own
+// at the lowest priority and through a handle of its own, so that a first start far into
+// a long file costs one call too once the thread has got there: IMA ADPCM calls are
+// decoded once each (as a pass asked for OutputBufferSize bytes a call), Westwood ADPCM
+// chunk headers read. Call it after AudFillSetFormat, with the file open; marking ends at
+// the end of the data, and when a file or format is set again.
+void AudFillMarkAhead();
+// Whether that marking is still at work.
+bool AudFillMarking();
 
 // The fill procedure for the player (TFillProc): reads the next chunks of the file
 // and decodes them into 16-bit samples in Buffer, which holds at least OutputBufferSize

@@ -1,9 +1,11 @@
-// sonorel-decode [--calls | --wav] [-o OUTPUT] FILE
+// sonorel-decode [--calls | --wav] [--start SECONDS] [--end SECONDS] [-o OUTPUT] FILE
 // sonorel-decode -h | --help | --version
 //
 // Fills buffers from FILE with AudFill exactly as the player does (OutputBufferSize bytes each,
 // restart on the first call only) until the first frEnd, and writes the first Len
-// bytes of every buffer: signed 16-bit little-endian samples, interleaved at the
+// bytes of every buffer. --start begins the pass at a time (AudFillSetStart), --end
+// stops writing at one; both are counted at the file's own rate, the sample at t being
+// floor(t * rate). The bytes are signed 16-bit little-endian samples, interleaved at the
 // file's channel count (Westwood ADPCM's 8-bit samples widened as (u - 128) * 256).
 // With --wav they are written as a WAV file of 16-bit PCM at the rate and channel
 // count the file plays at; with --calls one line per call instead ("frMore 32768" ...
@@ -30,18 +32,22 @@ namespace {
 
 alignas(16) std::uint8_t Buffer[OutputBufferSize];
 
-const char* const Usage = "Usage: sonorel-decode [--calls | --wav] [-o OUTPUT] FILE\n"
+const char* const Usage = "Usage: sonorel-decode [--calls | --wav] [--start SECONDS] [--end SECONDS] [-o OUTPUT] FILE\n"
                           "       sonorel-decode -h | --help | --version\n"
                           "\n"
                           "Decodes the AUD file FILE as the player does and writes its samples as signed\n"
                           "16-bit little-endian numbers, interleaved at the file's channel count (8-bit\n"
                           "samples widened as (u - 128) * 256), to standard output or to OUTPUT.\n"
                           "\n"
-                          "  --wav       write a WAV file: 16-bit PCM at the file's rate and channel count\n"
-                          "  --calls     write one line per fill call instead: its result and length\n"
-                          "  -o OUTPUT   write to the file OUTPUT instead of standard output\n"
-                          "  -h, --help  print this help and exit\n"
-                          "  --version   print the version and exit\n";
+                          "  --wav            write a WAV file: 16-bit PCM at the file's rate and channel\n"
+                          "                   count\n"
+                          "  --calls          write one line per fill call instead: its result and length\n"
+                          "  --start SECONDS  begin at that time: decimal seconds at the file's own rate,\n"
+                          "                   the sample at t being floor(t * rate)\n"
+                          "  --end SECONDS    stop at that time: the sample there is not written\n"
+                          "  -o OUTPUT        write to the file OUTPUT instead of standard output\n"
+                          "  -h, --help       print this help and exit\n"
+                          "  --version        print the version and exit\n";
 
 const char* const Version = "sonorel-decode (Sonorel) " SONOREL_VERSION "\n";
 
@@ -58,8 +64,70 @@ enum class TOutput {
     Calls
 };
 
+// A time on the command line: decimal seconds, kept as written so that it becomes a
+// sample exactly, whatever the rate.
+struct TTime {
+    bool Given = false;
+    std::uint64_t Whole = 0;    // seconds
+    std::uint64_t Fraction = 0; // the digits after the point, as a number
+    std::uint64_t Scale = 1;    // 10 to the number of those digits
+};
+
+// Reads "12", "12.5" or ".5"; false for anything else. Digits beyond the eighteenth after
+// the point are dropped.
+bool ParseTime(const std::string& Text, TTime& Time)
+{
+    Time = {};
+    Time.Given = true;
+    std::size_t At = 0;
+    bool Digits = false;
+    for (; At < Text.size() && Text[At] >= '0' && Text[At] <= '9'; ++At, Digits = true) {
+        if (Time.Whole > 100000000) // beyond three years: no sound lasts that long
+            return false;
+        Time.Whole = 10 * Time.Whole + static_cast<std::uint64_t>(Text[At] - '0');
+    }
+    if (At < Text.size() && Text[At] == '.')
+        for (++At; At < Text.size() && Text[At] >= '0' && Text[At] <= '9'; ++At, Digits = true)
+            if (Time.Scale < 1000000000000000000u) {
+                Time.Fraction = 10 * Time.Fraction + static_cast<std::uint64_t>(Text[At] - '0');
+                Time.Scale *= 10;
+            }
+    return Digits && At == Text.size();
+}
+
+// The sample at Time: floor(Time * Rate).
+std::uint64_t SampleAt(const TTime& Time, int Rate)
+{
+    const auto Per = static_cast<std::uint64_t>(Rate);
+    return Time.Whole * Per
+        + static_cast<std::uint64_t>(static_cast<unsigned __int128>(Time.Fraction) * Per / Time.Scale);
+}
+
+// The bytes of output the pass begins at and how many of them are written (negative: to
+// the end).
+struct TRange {
+    std::int32_t Start = 0;
+    std::int64_t Length = -1;
+};
+
+TRange RangeOf(const TTime& Start, const TTime& End, const TAudFormat& Format)
+{
+    const auto Frame = static_cast<std::uint64_t>(2 * Format.Channels);
+    constexpr std::uint64_t Largest = 0x7FFFFFFF;
+    const std::uint64_t First = Start.Given ? SampleAt(Start, Format.SampleRate) * Frame : 0;
+    TRange Range;
+    Range.Start = static_cast<std::int32_t>(std::min(First, Largest));
+    if (End.Given) {
+        const std::uint64_t Last = SampleAt(End, Format.SampleRate) * Frame;
+        Range.Length = Last > First ? static_cast<std::int64_t>(Last - First) : 0;
+    }
+    return Range;
+}
+
 struct TOptions {
     TOutput Output = TOutput::Raw;
+    TTime Start;
+    TTime End;
     std::string Path;
     std::string OutputPath; // empty: standard output
 };
@@ -99,17 +167,25 @@ int Fail(const std::string& Message)
     return 1;
 }
 
-// Plays the file through AudFill to its end, handing each call's result and bytes to
-// Take; stops early when Take returns false.
+// Plays the file through AudFill from the range's start to its end, handing each call's
+// result and bytes to Take (the last call's cut at the range's end); stops early when
+// Take returns false.
 template <typename TTake>
-bool PlayThrough(TTake Take)
+bool PlayThrough(const TRange& Range, TTake Take)
 {
+    AudFillSetStart(Range.Start);
+    std::int64_t Left = Range.Length;
     for (bool Restart = true;; Restart = false) {
         std::int32_t Len = OutputBufferSize;
         const std::uint8_t Result = AudFill(Buffer, Len, Restart);
+        const bool Reached = Left >= 0 && Len >= Left;
+        if (Reached)
+            Len = static_cast<std::int32_t>(Left);
+        else if (Left >= 0)
+            Left -= Len;
         if (!Take(Result, Len))
             return false;
-        if (Result != frMore)
+        if (Result != frMore || Reached)
             return true;
     }
 }
@@ -161,11 +237,12 @@ int Decode(const TOptions& Options)
     const TAudFormat Format = AudFormatOf(Header);
     AudFillSetFile(&File);
     AudFillSetFormat(Format);
+    const TRange Range = RangeOf(Options.Start, Options.End, Format);
 
     // A WAV header states the size of what follows, so a first pass counts it.
     std::uint64_t DataSize = 0;
     if (Options.Output == TOutput::Wav)
-        PlayThrough([&DataSize](std::uint8_t, std::int32_t Len) {
+        PlayThrough(Range, [&DataSize](std::uint8_t, std::int32_t Len) {
             DataSize += static_cast<std::uint64_t>(Len);
             return true;
         });
@@ -185,18 +262,24 @@ int Decode(const TOptions& Options)
     if (Options.Output == TOutput::Wav) {
         const std::array<std::uint8_t, 44> Head = WavHeader(Format, DataSize);
         const std::uint8_t Pad = 0;
-        Written = WriteAll(Handle, Head.data(), Head.size()) && PlayThrough([Handle](std::uint8_t, std::int32_t Len) {
-                      return WriteAll(Handle, Buffer, static_cast<std::size_t>(Len));
-                  })
+        Written = WriteAll(Handle, Head.data(), Head.size())
+            && PlayThrough(Range,
+                           [Handle](std::uint8_t, std::int32_t Len) {
+                               return WriteAll(Handle, Buffer, static_cast<std::size_t>(Len));
+                           })
             && (DataSize % 2 == 0 || WriteAll(Handle, &Pad, 1));
     } else if (Options.Output == TOutput::Calls) {
-        Written = PlayThrough([Handle](std::uint8_t Result, std::int32_t Len) {
-            return dprintf(Handle, "%s %d\n", ResultName(Result), static_cast<int>(Len)) > 0;
-        });
+        Written = PlayThrough(
+            Range,
+            [Handle](std::uint8_t Result, std::int32_t Len) {
+                return dprintf(Handle, "%s %d\n", ResultName(Result), static_cast<int>(Len)) > 0;
+            });
     } else {
-        Written = PlayThrough([Handle](std::uint8_t, std::int32_t Len) {
-            return WriteAll(Handle, Buffer, static_cast<std::size_t>(Len));
-        });
+        Written = PlayThrough(
+            Range,
+            [Handle](std::uint8_t, std::int32_t Len) {
+                return WriteAll(Handle, Buffer, static_cast<std::size_t>(Len));
+            });
     }
     AudFillSetFile(nullptr);
     if (!Written)
@@ -222,7 +305,15 @@ int main(int Argc, char** Argv)
             return Answer(Version);
         if ((Argument == "--calls" || Argument == "--wav") && Options.Output == TOutput::Raw)
             Options.Output = Argument == "--wav" ? TOutput::Wav : TOutput::Calls;
-        else if (Argument == "-o" && I + 1 < Argc && Options.OutputPath.empty())
+        else if ((Argument == "--start" || Argument == "--end") && I + 1 < Argc) {
+            TTime& Time = Argument == "--start" ? Options.Start : Options.End;
+            Misused = Misused || Time.Given;
+            if (!ParseTime(Argv[++I], Time)) {
+                std::fprintf(stderr, "sonorel-decode: %s takes a time in seconds, as 12 or 12.5: \"%s\" is not one\n",
+                             Argument.c_str(), Argv[I]);
+                return 2;
+            }
+        } else if (Argument == "-o" && I + 1 < Argc && Options.OutputPath.empty())
             Options.OutputPath = Argv[++I];
         else if (Options.Path.empty())
             Options.Path = Argument;

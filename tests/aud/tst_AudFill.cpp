@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "WestwoodFixture.h"
 
+#include "aud/AdpcmDecoder.h"
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -75,6 +78,30 @@ QByteArray DecodedIma(const std::vector<std::uint8_t>& Codes, int Channels)
     return Samples;
 }
 
+// Packed bytes of Count codes for a tone of Period samples under a little noise, coded
+// as an IMA ADPCM encoder would. Unlike random bytes, which soon drive the decoder to
+// its largest step and its limits whatever came before, these keep its state depending
+// on every code before: a start resumed from a wrong state cannot match by chance.
+std::string PackedTone(int Count, double Period, unsigned Seed)
+{
+    std::minstd_rand Random(Seed);
+    std::string Packed(static_cast<std::size_t>(Count + 1) / 2, '\0');
+    int Predictor = 0;
+    int StepIndex = 0;
+    for (int I = 0; I < Count; ++I) {
+        const double Phase = 2 * M_PI * I / Period;
+        const int Target = static_cast<int>(9000 * std::sin(Phase)) + static_cast<int>(Random() % 801) - 400;
+        const int Step = StepTable[static_cast<std::size_t>(StepIndex)];
+        const int Magnitude = std::min(7, std::abs(Target - Predictor) * 4 / Step);
+        const int Code = (Target < Predictor ? 8 : 0) | Magnitude;
+        const int Difference = Step * Magnitude / 4 + Step / 8;
+        Predictor = std::clamp(Predictor + ((Code & 8) != 0 ? -Difference : Difference), -32768, 32767);
+        StepIndex = std::clamp(StepIndex + IndexTable[static_cast<std::size_t>(Magnitude)], 0, MaxStepIndex);
+        Packed[static_cast<std::size_t>(I / 2)] |= static_cast<char>(I % 2 == 0 ? Code : Code << 4);
+    }
+    return Packed;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<AudBuilder::TChunk>)
@@ -121,6 +148,9 @@ private Q_SLOTS:
     // begins at the first sample again.
     void startsGiveTheTail_data();
     void startsGiveTheTail();
+    // The file opened anew in the same place, with the same format set again: a start
+    // gives the tail of the new file, not a place marked in the old one.
+    void newFileForgetsMarks();
     // A fill allocates no memory.
     void allocatesNothing_data();
     void allocatesNothing();
@@ -485,19 +515,22 @@ void TestAudFill::startsGiveTheTail_data()
     const TAudFormat Mono = Format(TAudCodec::ImaAdpcm, 1);
     const TAudFormat Stereo = Format(TAudCodec::ImaAdpcm, 2);
     // Two and a half calls of full chunks (1024 codes each), then a short one.
-    const QString Full
-        = WriteAud(QStringLiteral("full.aud"), AudBuilder::Build({.Chunks = AudBuilder::FullChunks(40, 300)}));
+    const QString Full = WriteAud(
+        QStringLiteral("full.aud"),
+        AudBuilder::Build({.Chunks = AudBuilder::FullChunks(40, 300), .Packed = PackedTone(42000, 97.3, 1)}));
     QTest::newRow("IMA mono, full chunks") << Full << Mono;
     QTest::newRow("IMA stereo, full chunks") << Full << Stereo;
     // Chunks of 3072 codes: every call ends inside one, the next call taking its rest.
-    const QString Split = WriteAud(QStringLiteral("split.aud"),
-                                   AudBuilder::Build({.Chunks = std::vector<TChunk>(12, TChunk{1536}), .Seed = 5}));
+    const QString Split = WriteAud(
+        QStringLiteral("split.aud"),
+        AudBuilder::Build({.Chunks = std::vector<TChunk>(12, TChunk{1536}), .Packed = PackedTone(37000, 61.7, 2)}));
     QTest::newRow("IMA mono, chunks split between calls") << Split << Mono;
     QTest::newRow("IMA stereo, chunks split between calls") << Split << Stereo;
     // The last chunk declares more than its codes give: silence after its samples.
     std::vector<TChunk> Short(20, TChunk{1024});
     Short.push_back({512, 2048, 100});
-    const QString Gap = WriteAud(QStringLiteral("gap.aud"), AudBuilder::Build({.Chunks = Short, .Seed = 9}));
+    const QString Gap = WriteAud(QStringLiteral("gap.aud"),
+                                 AudBuilder::Build({.Chunks = Short, .Packed = PackedTone(42000, 150.1, 3)}));
     QTest::newRow("IMA mono, a chunk cut short") << Gap << Mono;
 
     // Westwood ADPCM: chunks of every kind, one of them longer than two calls.
@@ -548,18 +581,57 @@ void TestAudFill::startsGiveTheTail()
         Size + 1000,
         -5,
     };
-    for (const std::int32_t Start : Starts) {
-        const QString What = QStringLiteral("start %1 of %2").arg(Start).arg(Size);
-        AudFillSetStart(Start);
-        QByteArray Played;
-        QVERIFY2(PlayPass(Played), qPrintable(What + QStringLiteral(": bytes beyond Len, or no end")));
-        const std::int32_t From = std::max(Start, 0) / Frame * Frame;
-        QVERIFY2(Played == Whole.mid(From), qPrintable(What + QStringLiteral(": %1 bytes").arg(Played.size())));
+    // First from what the pass above marked as it played; then, after the format is set
+    // again, from nothing, the first start beyond the first calls marking its way there
+    // and the later ones going on from the marks it left; then with the marking thread
+    // at work at the same time; then from what it marked alone.
+    constexpr std::size_t Count = std::size(Starts);
+    for (std::size_t Round = 0; Round < 4; ++Round) {
+        if (Round > 0)
+            AudFillSetFormat(Format);
+        if (Round > 1)
+            AudFillMarkAhead();
+        if (Round == 3)
+            QTRY_VERIFY_WITH_TIMEOUT(!AudFillMarking(), 30000);
+        for (std::size_t Index = 0; Index < Count; ++Index) {
+            const std::int32_t Start = Starts[Round == 1 ? (Index + 6) % Count : Index];
+            const QString What = QStringLiteral("round %1, start %2 of %3").arg(Round).arg(Start).arg(Size);
+            AudFillSetStart(Start);
+            QByteArray Played;
+            QVERIFY2(PlayPass(Played), qPrintable(What + QStringLiteral(": bytes beyond Len, or no end")));
+            const std::int32_t From = std::max(Start, 0) / Frame * Frame;
+            QVERIFY2(Played == Whole.mid(From), qPrintable(What + QStringLiteral(": %1 bytes").arg(Played.size())));
+        }
     }
     // The start is spent: the next pass begins at the first sample.
     QByteArray Again;
     QVERIFY(PlayPass(Again));
     QCOMPARE(Again, Whole);
+}
+
+void TestAudFill::newFileForgetsMarks()
+{
+    const AudBuilder::TAud Old
+        = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(40), .Packed = PackedTone(41000, 97.3, 4)});
+    const AudBuilder::TAud New
+        = AudBuilder::Build({.Chunks = AudBuilder::FullChunks(40), .Packed = PackedTone(41000, 113.9, 5)});
+    const QString OldPath = WriteAud(QStringLiteral("old.aud"), Old);
+    const QString NewPath = WriteAud(QStringLiteral("new.aud"), New);
+    TAudFile File;
+    QVERIFY(File.Open(OldPath.toStdString()));
+    AudFillSetFile(&File);
+    AudFillSetFormat(Format(TAudCodec::ImaAdpcm, 1));
+    QByteArray Played;
+    QVERIFY(PlayPass(Played));
+    AudFillSetStart(3 * BufferSize / 2);
+    QVERIFY(PlayPass(Played)); // the old file marked to its end
+
+    QVERIFY(File.Open(NewPath.toStdString()));
+    AudFillSetFormat(Format(TAudCodec::ImaAdpcm, 1));
+    AudFillSetStart(3 * BufferSize / 2);
+    QVERIFY(PlayPass(Played));
+    const QByteArray Whole = QByteArray::fromStdString(AudBuilder::Decoded(New.Codes));
+    QCOMPARE(Played, Whole.mid(3 * BufferSize / 2));
 }
 
 void TestAudFill::allocatesNothing_data()

@@ -27,7 +27,13 @@ namespace {
 
 bool AtLimit(std::int16_t Sample) { return Sample == -32768 || Sample == 32767; }
 
-QString RealFilesDir() { return QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld"); }
+// The game files lie beside the source tree, or beside the folder of work trees.
+QString RealFilesDir()
+{
+    const QString Beside = QStringLiteral(SONOREL_SOURCE_DIR "/../shared/realworld");
+    const QString Above = QStringLiteral(SONOREL_SOURCE_DIR "/../../shared/realworld");
+    return QDir(Beside).exists() || !QDir(Above).exists() ? Beside : Above;
+}
 
 // The packed bytes of all chunks of an AUD file, in stream order.
 std::string PackedBytes(const QByteArray& Aud)
@@ -68,11 +74,21 @@ private Q_SLOTS:
     // decoded in one piece, and as FFmpeg decodes the same file, to the sample count.
     void chunkMixes_data();
     void chunkMixes();
+    // --start and --end cut the whole decode at the samples floor(t * rate), exactly, and
+    // what they give follows FFmpeg's decoding of the same samples: IMA ADPCM mono and
+    // stereo, Westwood ADPCM, a real game file.
+    void startAndEnd_data();
+    void startAndEnd();
 
 private:
     QByteArray FfmpegDecoding(const QStringList& Paths);
     QString MakeFfmpegAud(int Rate, int Channels);
     void CompareWithFfmpeg(const QString& Path, const QByteArray& FfmpegOut, int Channels = 1);
+    // From: the first sample compared; the ones before it are only those its changes are
+    // counted from (an excerpt's first frame: the two decoders' values drift apart by
+    // a little over a file, their changes do not).
+    void ChangesAgree(const std::vector<std::int16_t>& Mine, const std::vector<std::int16_t>& Other, int Channels,
+                      std::size_t From = 0);
 
     QTemporaryDir FDir;
     QString FFfmpeg;
@@ -133,10 +149,19 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
     QVERIFY2(qAbs(qsizetype(Mine.size()) - qsizetype(Other.size())) <= Channels,
              qPrintable(QStringLiteral("%1 samples here, %2 from FFmpeg").arg(Mine.size()).arg(Other.size())));
 
+    ChangesAgree(Mine, Other, Channels);
+}
+
+// Each sample of the common length changes from the one before it in its own channel as
+// FFmpeg's does, give or take one, except where either is at a limit; almost every sample
+// is compared, as a file that clamps throughout would prove nothing.
+void TestDecodeVsFfmpeg::ChangesAgree(const std::vector<std::int16_t>& Mine, const std::vector<std::int16_t>& Other,
+                                      int Channels, std::size_t From)
+{
     const std::size_t Common = std::min(Mine.size(), Other.size());
     std::size_t Compared = 0;
     const auto Stride = static_cast<std::size_t>(Channels);
-    for (std::size_t I = 0; I < Common; ++I) {
+    for (std::size_t I = From; I < Common; ++I) {
         // Each sample is compared with the one before it in its own channel.
         const std::int16_t MinePrevious = I >= Stride ? Mine[I - Stride] : 0;
         const std::int16_t OtherPrevious = I >= Stride ? Other[I - Stride] : 0;
@@ -149,9 +174,8 @@ void TestDecodeVsFfmpeg::CompareWithFfmpeg(const QString& Path, const QByteArray
             ++Compared;
         }
     }
-    // Almost every sample is compared; a file that clamps throughout would prove nothing.
-    QVERIFY(Common > 0);
-    QVERIFY(Compared * 10 >= Common * 9);
+    QVERIFY(Common > From);
+    QVERIFY(Compared * 10 >= (Common - From) * 9);
 }
 
 void TestDecodeVsFfmpeg::ffmpegMadeFile_data()
@@ -310,6 +334,80 @@ void TestDecodeVsFfmpeg::chunkMixes()
     QCOMPARE(Ours.Out.size(), Theirs.size());
     QVERIFY(Ours.Out == QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes)));
     CompareWithFfmpeg(Path, Theirs);
+}
+
+void TestDecodeVsFfmpeg::startAndEnd_data()
+{
+    QTest::addColumn<QString>("Kind");
+    QTest::addColumn<QString>("Start");
+    QTest::addColumn<QString>("End"); // empty: none
+    const QStringList Kinds{QStringLiteral("22050 Hz mono"), QStringLiteral("44100 Hz stereo"),
+                            QStringLiteral("Westwood ADPCM"), QStringLiteral("game file")};
+    for (const QString& Kind : Kinds) {
+        const QByteArray Name = Kind.toUtf8();
+        QTest::newRow(Name + ": from 1.2345 s") << Kind << QStringLiteral("1.2345") << QString();
+        QTest::newRow(Name + ": .5 s to 2.71 s") << Kind << QStringLiteral(".5") << QStringLiteral("2.71");
+        QTest::newRow(Name + ": 0 s to 0.29 s") << Kind << QStringLiteral("0") << QStringLiteral("0.29");
+        QTest::newRow(Name + ": from 100 s, past the end") << Kind << QStringLiteral("100") << QString();
+    }
+}
+
+void TestDecodeVsFfmpeg::startAndEnd()
+{
+    QFETCH(QString, Kind);
+    QFETCH(QString, Start);
+    QFETCH(QString, End);
+
+    QString Path;
+    int Rate = 22050;
+    int Channels = 1;
+    if (Kind == QStringLiteral("Westwood ADPCM")) {
+        const std::vector<WestwoodFixture::TChunk> Chunks = WestwoodFixture::RandomChunks(4, 40, 8000);
+        Path = FDir.filePath(QStringLiteral("westwood-start.aud"));
+        QVERIFY(WriteFile(Path, AudBytes({.Flags = 0, .Compression = 1}) + WestwoodFixture::Stream(Chunks)));
+    } else if (Kind == QStringLiteral("game file")) {
+        Path = QDir(RealFilesDir()).filePath(QStringLiteral("cnc_maps_gdi06_rain-ambient.aud"));
+        if (!QFile::exists(Path))
+            QSKIP("the real game files are not present");
+    } else {
+        Channels = Kind.contains(QStringLiteral("stereo")) ? 2 : 1;
+        Rate = Channels == 2 ? 44100 : 22050;
+        Path = MakeFfmpegAud(Rate, Channels);
+        QVERIFY(!Path.isEmpty());
+    }
+    const TProgramRun Whole = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    QVERIFY2(Whole.Finished && Whole.ExitCode == 0, Whole.Err.constData());
+    QStringList Arguments{QStringLiteral("--start"), Start};
+    if (!End.isEmpty())
+        Arguments << QStringLiteral("--end") << End;
+    const TProgramRun Part = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), Arguments << Path);
+    QVERIFY2(Part.Finished && Part.ExitCode == 0, Part.Err.constData());
+
+    // The samples at the times, worked out here in decimal: floor(t * rate).
+    auto SampleAt = [Rate](const QString& Time) {
+        const qsizetype Point = Time.indexOf(u'.');
+        const qint64 Whole = Point == 0 ? 0 : Time.left(Point < 0 ? Time.size() : Point).toLongLong();
+        const QString Digits = Point < 0 ? QString() : Time.mid(Point + 1);
+        qint64 Scale = 1;
+        for (qsizetype I = 0; I < Digits.size(); ++I)
+            Scale *= 10;
+        return Whole * Rate + (Digits.isEmpty() ? 0 : Digits.toLongLong() * Rate / Scale);
+    };
+    const qsizetype Frame = 2 * Channels;
+    const qsizetype From = std::min(SampleAt(Start) * Frame, Whole.Out.size());
+    const qsizetype To = End.isEmpty() ? Whole.Out.size() : std::min(SampleAt(End) * Frame, Whole.Out.size());
+    QCOMPARE(Part.Out.size(), std::max<qsizetype>(To - From, 0));
+    QVERIFY(Part.Out == Whole.Out.mid(From, To - From));
+
+    if (Part.Out.isEmpty())
+        return;
+    const QByteArray Theirs = Kind == QStringLiteral("game file") ? FRealDecoded.value(Path) : FfmpegDecoding({Path});
+    QVERIFY2(Theirs.size() >= To, "FFmpeg decoded fewer samples");
+    if (Kind == QStringLiteral("Westwood ADPCM"))
+        QVERIFY(Part.Out == Theirs.mid(From, To - From));
+    else
+        ChangesAgree(PcmSamples(Part.Out), PcmSamples(Theirs.mid(From, To - From)), Channels,
+                     static_cast<std::size_t>(Channels));
 }
 
 QTEST_GUILESS_MAIN(TestDecodeVsFfmpeg)

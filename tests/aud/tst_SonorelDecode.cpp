@@ -98,17 +98,26 @@ void TestSonorelDecode::writesWav_data()
     QTest::addColumn<QByteArray>("File");
     QTest::addColumn<int>("Rate");
     QTest::addColumn<int>("Channels");
+    QTest::addColumn<QStringList>("Range"); // --start and --end, the same for both outputs
 
     std::vector<AudBuilder::TChunk> Chunks = AudBuilder::FullChunks(20);
     Chunks.push_back({100, 402, -1}); // declaring one sample more than its codes give
-    QTest::newRow("IMA ADPCM, 22050 Hz mono") << AudBytes({.Chunks = Chunks}) << 22050 << 1;
+    QTest::newRow("IMA ADPCM, 22050 Hz mono") << AudBytes({.Chunks = Chunks}) << 22050 << 1 << QStringList();
     QTest::newRow("IMA ADPCM, 44100 Hz stereo")
-        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = Chunks}) << 44100 << 2;
-    QTest::newRow("rate 0 written as 22050 Hz") << AudBytes({.Frequency = 0, .Chunks = Chunks}) << 22050 << 1;
+        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = Chunks}) << 44100 << 2 << QStringList();
+    QTest::newRow("IMA ADPCM, 44100 Hz stereo, 0.05 s to 0.2 s")
+        << AudBytes({.Frequency = 44100, .Flags = 3, .Chunks = Chunks}) << 44100 << 2
+        << QStringList{QStringLiteral("--start"), QStringLiteral("0.05"), QStringLiteral("--end"),
+                       QStringLiteral("0.2")};
+    QTest::newRow("rate 0 written as 22050 Hz")
+        << AudBytes({.Frequency = 0, .Chunks = Chunks}) << 22050 << 1 << QStringList();
     QTest::newRow("Westwood ADPCM, 11025 Hz") << AudBytes({.Frequency = 11025, .Flags = 0, .Compression = 1})
             + WestwoodFixture::Stream(WestwoodFixture::RandomChunks(6, 30))
-                                              << 11025 << 1;
-    QTest::newRow("no samples at all") << AudBytes({.Frequency = 8000, .Flags = 0, .Compression = 1}) << 8000 << 1;
+                                              << 11025 << 1 << QStringList();
+    QTest::newRow("no samples at all") << AudBytes({.Frequency = 8000, .Flags = 0, .Compression = 1}) << 8000 << 1
+                                       << QStringList();
+    QTest::newRow("a start past the end")
+        << AudBytes({.Chunks = Chunks}) << 22050 << 1 << QStringList{QStringLiteral("--start"), QStringLiteral("9")};
 }
 
 void TestSonorelDecode::writesWav()
@@ -116,12 +125,14 @@ void TestSonorelDecode::writesWav()
     QFETCH(QByteArray, File);
     QFETCH(int, Rate);
     QFETCH(int, Channels);
+    QFETCH(QStringList, Range);
     const QString Path = FDir.filePath(QStringLiteral("wav.aud"));
     QVERIFY(WriteFile(Path, File));
 
-    const TProgramRun Raw = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {Path});
+    const TProgramRun Raw = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), Range + QStringList{Path});
     QVERIFY2(Raw.Finished && Raw.ExitCode == 0, Raw.Err.constData());
-    const TProgramRun Wav = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), {QStringLiteral("--wav"), Path});
+    const TProgramRun Wav
+        = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL), Range + QStringList{QStringLiteral("--wav"), Path});
     QVERIFY2(Wav.Finished && Wav.ExitCode == 0, Wav.Err.constData());
 
     auto Field = [&Wav](int Offset, int Width) {
@@ -146,8 +157,9 @@ void TestSonorelDecode::writesWav()
     QCOMPARE(Wav.Out.sliced(44), Raw.Out);
 
     const QString Output = FDir.filePath(QStringLiteral("out.wav"));
-    const TProgramRun ToFile = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL),
-                                          {QStringLiteral("--wav"), QStringLiteral("-o"), Output, Path});
+    const TProgramRun ToFile
+        = RunProgram(QStringLiteral(SONOREL_DECODE_TOOL),
+                     Range + QStringList{QStringLiteral("--wav"), QStringLiteral("-o"), Output, Path});
     QVERIFY2(ToFile.Finished && ToFile.ExitCode == 0, ToFile.Err.constData());
     QVERIFY(ToFile.Out.isEmpty());
     QFile Written(Output);
@@ -172,7 +184,14 @@ void TestSonorelDecode::refusesWithMessage_data()
         << QStringList{QStringLiteral("-o"), FDir.filePath(QStringLiteral("no/such/dir.wav")), Bad}
         << AudBytes({.Chunks = AudBuilder::FullChunks(1)}) << QStringLiteral("cannot create");
     QTest::newRow("a directory") << QStringList{FDir.path()} << QByteArray() << QStringLiteral("Is a directory");
-    QTest::newRow("no file named") << QStringList{QStringLiteral("--calls")} << QByteArray() << QStringLiteral("Usage: sonorel-decode");
+    QTest::newRow("no file named") << QStringList{QStringLiteral("--calls")} << QByteArray()
+                                   << QStringLiteral("Usage: sonorel-decode");
+    QTest::newRow("a start that is no time") << QStringList{QStringLiteral("--start"), QStringLiteral("1,5"), Bad}
+                                             << QByteArray() << QStringLiteral("--start takes a time in seconds");
+    QTest::newRow("a negative end") << QStringList{QStringLiteral("--end"), QStringLiteral("-2"), Bad} << QByteArray()
+                                    << QStringLiteral("--end takes a time in seconds");
+    QTest::newRow("a start with no time")
+        << QStringList{Bad, QStringLiteral("--start")} << QByteArray() << QStringLiteral("Usage: sonorel-decode");
     QTest::newRow("--wav and --calls together") << QStringList{QStringLiteral("--wav"), QStringLiteral("--calls"), Bad}
                                                 << QByteArray() << QStringLiteral("--wav");
 }
@@ -195,7 +214,8 @@ void TestSonorelDecode::answersHelpAndVersion_data()
 {
     QTest::addColumn<QStringList>("Arguments");
     QTest::addColumn<QByteArray>("Begins"); // what standard output begins with
-    const QByteArray Usage = "Usage: sonorel-decode [--calls | --wav] [-o OUTPUT] FILE\n";
+    const QByteArray Usage
+        = "Usage: sonorel-decode [--calls | --wav] [--start SECONDS] [--end SECONDS] [-o OUTPUT] FILE\n";
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << Usage;
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << Usage;
     QTest::newRow("--help after the other options")
