@@ -159,6 +159,9 @@ void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHe
     FFormat = AudFormatOf(Header);
     // The player is stopped: the fill takes the new format at its next restart.
     AudFillSetFormat(FFormat);
+    // Positions for moves are marked ahead, at the lowest priority, so that a first move
+    // far into a long file costs no more than one near its start.
+    AudFillMarkAhead();
     FNativeFileName = Path;
     FFileName = Shown;
     FPosition = 0;
