@@ -75,7 +75,11 @@ const char* UsageText()
            "  --version   print the version and exit\n"
            "  --          end of the options: every word after it belongs to FILE\n"
            "\n"
-           "Qt's own options (-style NAME, -platform NAME, ...) may come before \"--\".\n";
+           "Qt's own options (-style NAME, -platform NAME, ...) may come before \"--\".\n"
+           "\n"
+           "Keys in the window: Space play, pause or resume; S stop; Left, Right 5 seconds\n"
+           "back or forward; Home to the start; End to the end; Ctrl+O open a file; Ctrl+I\n"
+           "file information; Esc, Ctrl+Q close.\n";
 }
 
 const char* VersionText() { return "Sonorel 1.0\n"; }

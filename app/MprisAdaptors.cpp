@@ -41,6 +41,15 @@ bool TMprisPlayerAdaptor::CanPlay() const { return FService->CanPlay(); }
 
 bool TMprisPlayerAdaptor::CanPause() const { return FService->CanPause(); }
 
+bool TMprisPlayerAdaptor::CanSeek() const { return FService->CanSeek(); }
+
+void TMprisPlayerAdaptor::Seek(qlonglong Offset) { FService->Seek(Offset); }
+
+void TMprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
+{
+    FService->SetPosition(TrackId, Position);
+}
+
 void TMprisPlayerAdaptor::SetRate(double Rate) { FService->SetRate(Rate); }
 
 void TMprisPlayerAdaptor::Pause() { FService->Pause(); }

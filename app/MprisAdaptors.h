@@ -40,10 +40,9 @@ private:
     TMprisService* FService;
 };
 
-// org.mpris.MediaPlayer2.Player: the transport. Sonorel cannot seek and has one file at a
-// time, so Seek, SetPosition, Next and Previous do nothing and say so through the Can*
-// properties. The rate is fixed (0 pauses); the volume is the desktop mixer's, so Volume
-// is read-only and always 1.0.
+// org.mpris.MediaPlayer2.Player: the transport and moves in the sound. Sonorel has one
+// file at a time, so Next and Previous do nothing and say so through the Can* properties. The rate is fixed (0 pauses);
+// the volume is the desktop mixer's, so Volume is read-only and always 1.0.
 class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -59,7 +58,7 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanGoPrevious READ No)
     Q_PROPERTY(bool CanPlay READ CanPlay)
     Q_PROPERTY(bool CanPause READ CanPause)
-    Q_PROPERTY(bool CanSeek READ No)
+    Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ Yes)
 public:
     explicit TMprisPlayerAdaptor(TMprisService* Service);
@@ -74,6 +73,7 @@ public:
     qlonglong Position() const;
     bool CanPlay() const;
     bool CanPause() const;
+    bool CanSeek() const;
     bool Yes() const { return true; }
     bool No() const { return false; }
 
@@ -84,12 +84,12 @@ public Q_SLOTS:
     void PlayPause();
     void Stop();
     void Play();
-    void Seek(qlonglong /*Offset*/) { }
-    void SetPosition(const QDBusObjectPath& /*TrackId*/, qlonglong /*Position*/) { }
+    void Seek(qlonglong Offset);
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
     void OpenUri(const QString& Uri);
 
 Q_SIGNALS:
-    void Seeked(qlonglong Position); // never sent: Sonorel does not seek
+    void Seeked(qlonglong Position); // after every move (TMprisService::Seeked)
 
 private:
     TMprisService* FService;

@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include <chrono>
+
 namespace {
 
 const QString ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -30,7 +32,8 @@ TMprisService::TMprisService(TPlayback* Playback, QObject* Parent)
     if (!FBus.isConnected())
         return;
     new TMprisRootAdaptor(this);
-    new TMprisPlayerAdaptor(this);
+    auto* Player = new TMprisPlayerAdaptor(this);
+    connect(this, &TMprisService::Seeked, Player, &TMprisPlayerAdaptor::Seeked);
     if (!FBus.registerObject(ObjectPath, this))
         return;
     // A second Sonorel takes the name with its process number, as the desktop expects.
@@ -50,6 +53,8 @@ TMprisService::TMprisService(TPlayback* Playback, QObject* Parent)
     connect(FModel, &TPlayback::StateChanged, this, &TMprisService::ScheduleRefresh);
     connect(FModel, &TPlayback::FileChanged, this, &TMprisService::ScheduleRefresh);
     connect(FModel, &TPlayback::RepeatChanged, this, &TMprisService::ScheduleRefresh);
+    connect(FModel, &TPlayback::Moved, this,
+            [this](TSoundTime Position) { Q_EMIT Seeked(qlonglong{Position.Time.count()}); });
 }
 
 TMprisService::~TMprisService()
@@ -166,6 +171,26 @@ void TMprisService::OpenUri(const QString& Uri)
         Later([this, Path] { FModel->LoadAndPlay(Path); });
 }
 
+void TMprisService::Seek(qlonglong Offset)
+{
+    Later([this, Offset] {
+        FModel->TakeOver();
+        FModel->SeekBy(std::chrono::microseconds(Offset));
+    });
+}
+
+void TMprisService::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
+{
+    const QVariant Current = Metadata().value(QStringLiteral("mpris:trackid"));
+    if (FModel->State() == TPlaybackState::NoFile || TrackId != Current.value<QDBusObjectPath>() || Position < 0
+        || Position > FModel->Length().Time.count())
+        return;
+    Later([this, Position] {
+        FModel->TakeOver();
+        FModel->SeekTo(std::chrono::microseconds(Position));
+    });
+}
+
 void TMprisService::Raise() { Q_EMIT RaiseAsked(); }
 
 // Once the reply has gone out.
@@ -208,5 +233,6 @@ QVariantMap TMprisService::PlayerProperties() const
         {QStringLiteral("Metadata"), Metadata()},
         {QStringLiteral("CanPlay"), CanPlay()},
         {QStringLiteral("CanPause"), CanPause()},
+        {QStringLiteral("CanSeek"), CanSeek()},
     };
 }

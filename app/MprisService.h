@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -44,6 +45,8 @@ public:
     // Play and pause are possible while there is a file to play.
     bool CanPlay() const;
     bool CanPause() const { return CanPlay(); }
+    // Moving is possible while there is a file.
+    bool CanSeek() const { return CanPlay(); }
 
     // The controls, as the user's own: each does what the window's button or menu item
     // for it does, and nothing when that control is disabled. Any of them counts as
@@ -56,6 +59,11 @@ public:
     // Sonorel plays at the normal rate only; a rate of 0 pauses, as for any player.
     void SetRate(double Rate);
     void OpenUri(const QString& Uri);
+    // Moves by Offset microseconds from the position, or to Position on the track TrackId
+    // (another track's id, a negative position or one past the length: nothing, as MPRIS
+    // says). Seeked follows every move, whoever made it.
+    void Seek(qlonglong Offset);
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
     void Raise();
     void Quit();
 
@@ -63,6 +71,8 @@ Q_SIGNALS:
     // The desktop asks for the window: to be shown in front, or closed as File > Exit.
     void RaiseAsked();
     void QuitAsked();
+    // The position after a move, in microseconds (the Player interface's Seeked).
+    void Seeked(qlonglong Position);
 
 private:
     // Runs Command from the message loop, after the caller has had its answer.

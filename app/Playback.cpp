@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -182,9 +184,13 @@ void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHe
     FFormat = Format;
     // The player is stopped: the fill takes the new format at its next restart.
     AudFillSetFormat(FFormat);
+    // Positions for moves are marked ahead, at the lowest priority, so that a first move
+    // far into a long file costs no more than one near its start.
+    AudFillMarkAhead();
     FNativeFileName = Path;
     FFileName = Shown;
     FPosition = 0;
+    ForgetMove();
     FPlayable = true;
     qCInfo(AppLog).noquote() << "loaded" << Shown << FFormat.SampleRate << "Hz" << FFormat.Channels << "channel(s),"
                              << Length().Time.count() << "us";
@@ -198,6 +204,8 @@ TPlaybackState TPlayback::State() const
 {
     if (!FPlayable)
         return TPlaybackState::NoFile;
+    if (FHeldPaused)
+        return TPlaybackState::Paused;
     if (FPlayer != nullptr && FPlayer->Active())
         return FPlayer->Paused() ? TPlaybackState::Paused : TPlaybackState::Playing;
     return FPlayed ? TPlaybackState::Ended : TPlaybackState::Loaded;
@@ -233,6 +241,12 @@ void TPlayback::Play()
         StartFromTheTop();
         break;
     case TPlaybackState::Paused:
+        if (FHeldPaused) {
+            // Paused by a move: the sound starts again where the move left it.
+            FHeldPaused = false;
+            StartFromTheTop();
+            break;
+        }
         FPlayer->Resume();
         AnnounceState();
         break;
@@ -265,6 +279,7 @@ void TPlayback::Stop()
         return;
     StopPlayback();
     FPlayed = false;
+    ForgetMove();
     Rewinding();
     AnnounceState();
 }
@@ -300,20 +315,29 @@ void TPlayback::ConfigurePlayer()
 
 // Starts with the configuration in force, under a new playback number: endless passes
 // while Repeat is on, else one.
-bool TPlayback::StartPlayer()
+// Start, when given, is where the first pass begins, in bytes of the output (from a move);
+// later passes begin at the first sample.
+bool TPlayback::StartPlayer(std::int32_t Start)
 {
     StopPlayback();
+    // The fill is idle now: it takes the start at the first restart of the next Play.
+    AudFillSetStart(Start);
+    FPassStart = std::max(0, Start);
+    FPassOutput = 0;
     return FPlayer->Play(FRepeat ? EndlessPasses : OnePass);
 }
 
-// The user's start: from the first chunk, the progress back at 0.
+// The user's start: from the first chunk, the progress back at 0; or from where a move
+// left the sound, the progress showing that place already.
 void TPlayback::StartFromTheTop()
 {
     if (FPlayer == nullptr || FClosed)
         return;
-    Rewinding();
+    const std::int32_t Start = std::exchange(FStart, -1);
+    if (Start < 0)
+        Rewinding();
     ConfigurePlayer();
-    if (StartPlayer()) {
+    if (StartPlayer(Start)) {
         FPlayed = true;
     } else {
         // The device's own reason goes beneath, when it gave one.
@@ -360,10 +384,20 @@ void TPlayback::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
 
 // The player counts bytes of its 16-bit output; the views count bytes in the file's own
 // terms: equal for 16-bit files, half for Westwood ADPCM's 8-bit samples.
+//
+// After a move the player counts from the move's place: its positions in the first pass
+// are added to FPassStart. A later pass counts from the first sample. It has begun when
+// the reported position goes back, or moves on once the first pass has reported all it
+// holds (a short first pass is followed by a longer buffer of the next pass).
 void TPlayback::ShowProgress(std::int32_t OutputPosition)
 {
-    const auto Heard
-        = static_cast<std::int32_t>(std::int64_t{OutputPosition} * FFormat.FileByteRate() / FFormat.OutputByteRate());
+    if (FPassStart > 0
+        && (OutputPosition < FPassOutput
+            || (OutputPosition != FPassOutput && FPassOutput >= OutputLength() - FPassStart)))
+        FPassStart = 0;
+    FPassOutput = OutputPosition;
+    const std::int64_t Output = std::int64_t{FPassStart} + OutputPosition;
+    const auto Heard = static_cast<std::int32_t>(Output * FFormat.FileByteRate() / FFormat.OutputByteRate());
     // The position went back: a new pass began because Repeat is on, and a sound that
     // has repeated never ends the program, even once Repeat is unticked.
     if (Heard < FPosition && FRepeat)
@@ -409,4 +443,116 @@ void TPlayback::EndOfPlay(std::int32_t OutputPosition)
     if (Repeating && !FClosed)
         StartPlayer();
     AnnounceState();
+}
+
+// --- Moving
+
+std::int32_t TPlayback::OutputBytesAt(std::chrono::microseconds Time) const
+{
+    if (Time.count() <= 0)
+        return 0;
+    // Far beyond any length 31 bits of output can hold, and small enough to multiply.
+    const std::int64_t Micro = std::min<std::int64_t>(Time.count(), std::int64_t{1} << 40);
+    // The sample that plays at Time, then its first byte: whole frames of the channels.
+    const std::int64_t Sample = Micro * FFormat.SampleRate / 1000000;
+    const std::int64_t Bytes = Sample * FFormat.Channels * (OutputBits / 8);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(Bytes, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The header's length in bytes of the 16-bit output.
+std::int32_t TPlayback::OutputLength() const
+{
+    const std::int64_t Declared = std::max(0, FHeader.OutputSize);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(Declared * FFormat.OutputByteRate() / std::max(1, FFormat.FileByteRate()),
+                               std::numeric_limits<std::int32_t>::max()));
+}
+
+void TPlayback::SeekBy(std::chrono::microseconds Delta)
+{
+    // Compared before adding: a delta from the bus may be as large as its type allows.
+    const std::chrono::microseconds Now = Position().Time;
+    SeekTo(Delta >= Length().Time - Now ? Length().Time : Now + Delta);
+}
+
+void TPlayback::SeekTo(std::chrono::microseconds Time)
+{
+    const TPlaybackState Now = State();
+    if (Now == TPlaybackState::NoFile || FClosed)
+        return;
+    const std::int32_t Target = OutputBytesAt(Time);
+    // The length as shown is the end, though its time may fall within the last sample.
+    if (Time >= Length().Time || Target >= OutputLength()) {
+        EndByMove(Now);
+        return;
+    }
+    qCInfo(AppLog) << "move to" << Target << "bytes of output";
+    ShowMove(Target);
+    switch (Now) {
+    case TPlaybackState::Playing:
+        // The stream starts again at the new place: nothing queued of the old one plays on.
+        FStart = Target;
+        StartFromTheTop();
+        break;
+    case TPlaybackState::Paused:
+        // Nothing plays until Play: the player is stopped and starts there then.
+        StopPlayback();
+        FHeldPaused = true;
+        FStart = Target;
+        break;
+    case TPlaybackState::Loaded:
+    case TPlaybackState::Ended:
+        FStart = Target;
+        break;
+    case TPlaybackState::NoFile:
+        break;
+    }
+    AnnounceState();
+    Q_EMIT Moved(Position());
+}
+
+void TPlayback::ShowMove(std::int32_t OutputBytes)
+{
+    FPosition = static_cast<std::int32_t>(std::int64_t{OutputBytes} * FFormat.FileByteRate()
+                                          / std::max(1, FFormat.OutputByteRate()));
+    Q_EMIT PositionChanged(Position());
+}
+
+// A move to or past the end ends the pass as the sound's own end does (EndOfPlay), when a
+// pass is under way: Repeat starts the next one (a paused sound stays paused at its
+// start), the end when done ends the program, Rewind puts the progress back. Without a
+// pass under way, the sound is at its end (Ended), rewound if Rewind says so, and Play
+// starts it from the start.
+void TPlayback::EndByMove(TPlaybackState Now)
+{
+    const bool UnderWay = Now == TPlaybackState::Playing || Now == TPlaybackState::Paused;
+    qCInfo(AppLog) << "move to the end";
+    StopPlayback();
+    ForgetMove();
+    FPlayed = true;
+    ShowMove(OutputLength());
+    const bool Repeating = UnderWay && FRepeat && OutputLength() != 0;
+    if (Repeating)
+        TakeOver();
+    if (UnderWay && FEndWhenDone) {
+        AnnounceState();
+        Q_EMIT Moved(Position());
+        Q_EMIT Done();
+        return;
+    }
+    if (Repeating && Now == TPlaybackState::Playing) {
+        StartFromTheTop(); // from the first sample, the progress back at the start
+    } else {
+        if (FRewind || Repeating)
+            Rewinding();
+        FHeldPaused = Repeating;
+    }
+    AnnounceState();
+    Q_EMIT Moved(Position());
+}
+
+void TPlayback::ForgetMove()
+{
+    FStart = -1;
+    FHeldPaused = false;
 }

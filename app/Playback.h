@@ -99,6 +99,21 @@ public:
     void PlayPause();
     void Stop();
 
+    // Moves in the sound, in any state with a file: to a time from the start, or by a time
+    // from the position shown (negative: back). The time is taken to the sample at the
+    // file's own rate that plays at it (OutputBytesAt). While playing, the sound goes on
+    // from there; while paused, it stays paused there and Play resumes exactly there;
+    // otherwise the next Play starts there. Before the start means the start. At or past
+    // the end, the pass ends as at the end of the sound (EndByMove). The position is
+    // shown at once (PositionChanged), then Moved says where the sound now is. None of
+    // them takes over by itself (TakeOver).
+    void SeekTo(std::chrono::microseconds Time);
+    void SeekBy(std::chrono::microseconds Delta);
+    // The place of a time in the decoded 16-bit output: the first byte of the sample
+    // that plays at Time, counted at the file's own rate; 0 before the start. Not limited
+    // to the length.
+    std::int32_t OutputBytesAt(std::chrono::microseconds Time) const;
+
     // The end-of-play options: Repeat starts the sound again when a pass ends, Rewind puts
     // the progress back to the start.
     bool Repeat() const { return FRepeat; }
@@ -128,6 +143,8 @@ Q_SIGNALS:
     // stop, a rewind. What was last heard may still be shown elsewhere.
     void Rewound();
     void RepeatChanged(bool Repeat);
+    // A move was made (SeekTo, SeekBy): the position the sound is at now.
+    void Moved(TSoundTime Position);
     // Something went wrong that the user must be told: Text is the whole message.
     void ErrorOccurred(const QString& Text);
     // The sound has played and EndWhenDone was set: the program should end. The player is
@@ -144,7 +161,7 @@ private:
 
     // Playing.
     void ConfigurePlayer();
-    bool StartPlayer();
+    bool StartPlayer(std::int32_t Start = -1);
     void StartFromTheTop();
     void StopPlayback();
     void Rewinding();
@@ -157,6 +174,12 @@ private:
 
     void Report(const QString& Text);
     void AnnounceState();
+
+    // Moving.
+    std::int32_t OutputLength() const;
+    void ShowMove(std::int32_t OutputBytes);
+    void EndByMove(TPlaybackState Now);
+    void ForgetMove();
 
     std::unique_ptr<TPlayer> FPlayer;
     TAudFile FFile;
@@ -171,6 +194,15 @@ private:
     bool FRewind = false;
     bool FEndWhenDone = false;
     bool FClosed = false;
+    // A move waiting for the next start: where it begins, in bytes of the 16-bit output
+    // (-1: at the first sample).
+    std::int32_t FStart = -1;
+    // Paused by a move: the player is stopped, and Play starts it again at FStart.
+    bool FHeldPaused = false;
+    // The output the current pass began after (a move's start during the playback's first
+    // pass, 0 in later ones), and the last position the player reported for the pass.
+    std::int32_t FPassStart = 0;
+    std::int32_t FPassOutput = 0;
     TPlaybackState FAnnounced = TPlaybackState::NoFile;
     std::atomic<std::uint32_t> FPlayback{0};
 };

@@ -203,12 +203,12 @@ void TMainform::BuildToolBar(QWidget* Client)
     EjectBtn = AddToolButton(62, true, QStringLiteral("Open file"), QStringLiteral("Open file (Ctrl+O)"));
     connect(EjectBtn, &QToolButton::clicked, this, [this] { EjectBtnClick(EjectBtn); });
     AddToolSeparator(85);
-    // Seeking is not offered: these four never do anything and stay disabled.
-    const QString NoSeek = QStringLiteral(" (not available, no key)");
-    Pos1Btn = AddToolButton(93, false, QStringLiteral("Seek to start"), QStringLiteral("Seek to start") + NoSeek);
-    BackBtn = AddToolButton(116, false, QStringLiteral("Seek backward"), QStringLiteral("Seek backward") + NoSeek);
-    ForwardBtn = AddToolButton(139, false, QStringLiteral("Seek forward"), QStringLiteral("Seek forward") + NoSeek);
-    EndBtn = AddToolButton(162, false, QStringLiteral("Seek to end"), QStringLiteral("Seek to end") + NoSeek);
+    // These four stay disabled, as the window is designed; their tips name the keys that
+    // do what their glyphs show (BuildSeekKeys).
+    Pos1Btn = AddToolButton(93, false, QStringLiteral("Seek to start"), QStringLiteral("To the start (Home)"));
+    BackBtn = AddToolButton(116, false, QStringLiteral("Seek backward"), QStringLiteral("Seek backward (Left)"));
+    ForwardBtn = AddToolButton(139, false, QStringLiteral("Seek forward"), QStringLiteral("Seek forward (Right)"));
+    EndBtn = AddToolButton(162, false, QStringLiteral("Seek to end"), QStringLiteral("To the end (End)"));
 }
 
 QToolButton* TMainform::AddToolButton(int X, bool Enabled, const QString& Name, const QString& Tip)
@@ -250,6 +250,7 @@ void TMainform::BuildKeys()
     }
     connect(PlayKey, &QAction::triggered, PlayBtn, &QToolButton::click);
     connect(StopKey, &QAction::triggered, StopBtn, &QToolButton::click);
+    BuildSeekKeys();
 }
 
 void TMainform::AddToolSeparator(int X)

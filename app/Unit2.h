@@ -68,6 +68,12 @@ public:
     std::array<QLabel*, 3> Panels{}; // position, total length, file name (TStatusPanel)
     QAction* PlayKey = nullptr;      // Space: what a click on PlayBtn does
     QAction* StopKey = nullptr;      // S: what a click on StopBtn does
+    // Moves in the sound (Unit2Seek.cpp): Left and Right 5 s back and forward, Home to the
+    // start, End to the end; held down, they repeat.
+    QAction* BackKey = nullptr;
+    QAction* ForwardKey = nullptr;
+    QAction* StartKey = nullptr;
+    QAction* EndKey = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
@@ -129,6 +135,7 @@ private:
     void BuildToolBar(QWidget* Client);
     void BuildStatusBar();
     void BuildKeys();
+    void BuildSeekKeys();
     QToolButton* AddToolButton(int X, bool Enabled, const QString& Name, const QString& Tip);
     void AddToolSeparator(int X);
     // Draws the glyphs in the window's palette and gives every button its own.

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -146,6 +147,18 @@ public Q_SLOTS:
             Values.insert(It.key(), Plain(It.value()));
         Changes << Values;
     }
+
+public:
+    QList<qlonglong> SeekedTo; // the Seeked signals, in order
+
+    bool WatchSeeked()
+    {
+        return Bus.connect(BusName, ObjectPath, PlayerInterface, QStringLiteral("Seeked"), this,
+                           SLOT(Seeked(qlonglong)));
+    }
+
+public Q_SLOTS:
+    void Seeked(qlonglong Position) { SeekedTo << Position; }
 };
 
 class TestDesktop : public QObject {
@@ -181,6 +194,10 @@ private Q_SLOTS:
     void commandsActAsButtons();
     // The loop status and Repeat forever follow each other both ways.
     void loopStatusIsRepeatForever();
+    // Seek and SetPosition move as the keys do, at the file's own rate; SetPosition only
+    // for the track announced and within the length; Seeked follows every move, with
+    // Position at the new place; CanSeek while a file is loaded.
+    void seekFromTheBus();
     // Another Sonorel gets its own name and quits as File > Exit does.
     void secondInstanceOwnName();
     // Without a session bus the program plays as before and says nothing of it.
@@ -517,6 +534,59 @@ void TestDesktop::commandsActAsButtons()
     PlayOut();
     QVERIFY(Mainform->isVisible());
     QTRY_COMPARE(FClient->Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Stopped")));
+}
+
+void TestDesktop::seekFromTheBus()
+{
+    Start();
+    TBusClient& Client = *FClient;
+    QVERIFY(Client.WatchSeeked());
+    // 11025 Hz stereo: 44100 bytes a second, 83968 bytes: 1.904036 s.
+    AudBuilder::TLayout Stereo = ShortFile;
+    Stereo.Frequency = 11025;
+    Stereo.Flags = 3;
+    QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("stereo.aud"), Stereo)));
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("CanSeek")), QVariantList{true});
+    const QString Track = TrackId(Client.Get(PlayerInterface, QStringLiteral("Metadata")).toMap());
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    const auto Position = [&Client] { return Client.Get(PlayerInterface, QStringLiteral("Position")).toLongLong(); };
+    const auto SetPosition = [&Client](const QString& Id, qlonglong Time) {
+        return Client
+            .Call(PlayerInterface, QStringLiteral("SetPosition"),
+                  {QVariant::fromValue(QDBusObjectPath(Id)), QVariant::fromValue(Time)})
+            .type();
+    };
+
+    // 1 s is sample 11025; 0.6 s sample 6615; 1.5 s sample 16537 (of 16537.5), which
+    // plays at 1499954 us.
+    QCOMPARE(Client.Call(PlayerInterface, QStringLiteral("Seek"), {QVariant::fromValue(qlonglong{1000000})}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(Client.SeekedTo, QList<qlonglong>{1000000});
+    QCOMPARE(Position(), 1000000);
+    Client.Call(PlayerInterface, QStringLiteral("Seek"), {QVariant::fromValue(qlonglong{-400000})});
+    QTRY_COMPARE(Client.SeekedTo.size(), 2);
+    QCOMPARE(Client.SeekedTo.last(), 600000);
+    QCOMPARE(SetPosition(Track, 1500000), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(Client.SeekedTo.size(), 3);
+    QCOMPARE(Client.SeekedTo.last(), 1499954);
+    QCOMPARE(Position(), 1499954);
+    // Another track's id, a position past the length or before the start: nothing.
+    SetPosition(QStringLiteral("/org/sonorel/Track/999"), 100000);
+    SetPosition(Track, 1904037);
+    SetPosition(Track, -1);
+    // Before the start is the start, and a move from the window is announced too.
+    Client.Call(PlayerInterface, QStringLiteral("Seek"), {QVariant::fromValue(qlonglong{-5000000})});
+    QTRY_COMPARE(Client.SeekedTo.size(), 4);
+    QCOMPARE(Client.SeekedTo.last(), 0);
+    // 0.25 s falls within sample 2756 (of 2756.25), which plays at 249977 us.
+    Mainform->Playback->SeekTo(std::chrono::milliseconds(250));
+    QTRY_COMPARE(Client.SeekedTo.size(), 5);
+    QCOMPARE(Client.SeekedTo, (QList<qlonglong>{1000000, 600000, 1499954, 0, 249977}));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+
+    // A file refused: nothing to move in.
+    QVERIFY(!Mainform->LoadFile(Fixture(QStringLiteral("refused.aud"), {.Flags = 0, .Compression = 0})));
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("CanSeek")), (QVariantList{true, false}));
 }
 
 void TestDesktop::loopStatusIsRepeatForever()

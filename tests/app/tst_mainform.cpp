@@ -155,6 +155,10 @@ private Q_SLOTS:
     // Space and S act as clicks on Play and Stop: play, pause, resume and stop, and
     // nothing while the button is disabled.
     void playAndStopKeys();
+    // Left and Right move 5 s back and forward, Home to the start, End to the end, in
+    // the position panel and the progress display at once; nothing without a file; the
+    // seek buttons stay disabled; the keys repeat when held.
+    void seekKeys();
     // Every tool button, the progress display and the panels have an accessible name;
     // the tool buttons have tips naming their action and key, the Play button's
     // following what a click does.
@@ -1006,7 +1010,7 @@ void TestMainform::commandLineFile()
 void TestMainform::commandLineFileNotPlayed_data()
 {
     QTest::addColumn<QByteArray>("Bytes"); // null: no file; "/": a folder of that name
-    QTest::addColumn<QString>("Message"); // %1: the file's path
+    QTest::addColumn<QString>("Message");  // %1: the file's path
     QTest::newRow("missing") << QByteArray()
                              << QStringLiteral("Cannot open the sound file \"%1\": No such file or directory.");
     QTest::newRow("a folder") << QByteArray("/")
@@ -1195,6 +1199,45 @@ void TestMainform::playAndStopKeys()
     QVERIFY(!Form.PlayKey->autoRepeat());
 }
 
+void TestMainform::seekKeys()
+{
+    Start();
+    TMainform& Form = *Mainform;
+    for (const Qt::Key Key : {Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_Home})
+        PressKey(Key);
+    QVERIFY(!Player()->Active());
+    QCOMPARE(Form.TrackBar1->value(), 0);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+
+    // 500 chunks of 2048 bytes at 44100 bytes a second: 23.22 s.
+    QVERIFY(Form.LoadFile(Fixture(QStringLiteral("longer.aud"), {.Chunks = AudBuilder::FullChunks(500)})));
+    const auto Shows = [&Form](int Bytes, const QString& Text) {
+        QCOMPARE(Form.TrackBar1->value(), Bytes);
+        QCOMPARE(Form.Panels[0]->text(), Text);
+    };
+    PressKey(Qt::Key_Right);
+    PressKey(Qt::Key_Right);
+    Shows(441000, QStringLiteral("00:10,00"));
+    QVERIFY(!Player()->Active()); // stopped: the next Play starts there
+    PressKey(Qt::Key_Space);
+    QVERIFY(Player()->Active());
+    Shows(441000, QStringLiteral("00:10,00"));
+    PressKey(Qt::Key_Left);
+    Shows(220500, QStringLiteral("00:05,00"));
+    QVERIFY(Player()->Active() && !Player()->Paused());
+    PressKey(Qt::Key_Home);
+    Shows(0, QStringLiteral("00:00,00"));
+    QVERIFY(Player()->Active());
+    PressKey(Qt::Key_End);
+    Shows(1024000, QStringLiteral("00:23,21"));
+    QVERIFY(!Player()->Active());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPlay));
+    for (QToolButton* Button : {Form.Pos1Btn, Form.BackBtn, Form.ForwardBtn, Form.EndBtn})
+        QVERIFY(!Button->isEnabled());
+    for (QAction* Key : {Form.BackKey, Form.ForwardKey, Form.StartKey, Form.EndKey})
+        QVERIFY(Key->autoRepeat());
+}
+
 void TestMainform::accessibleNamesAndTips()
 {
     Start();
@@ -1207,10 +1250,10 @@ void TestMainform::accessibleNamesAndTips()
         {Form.PlayBtn, QStringLiteral("Play"), QStringLiteral("Play (Space)")},
         {Form.StopBtn, QStringLiteral("Stop"), QStringLiteral("Stop (S)")},
         {Form.EjectBtn, QStringLiteral("Open file"), QStringLiteral("Open file (Ctrl+O)")},
-        {Form.Pos1Btn, QStringLiteral("Seek to start"), QStringLiteral("Seek to start (not available, no key)")},
-        {Form.BackBtn, QStringLiteral("Seek backward"), QStringLiteral("Seek backward (not available, no key)")},
-        {Form.ForwardBtn, QStringLiteral("Seek forward"), QStringLiteral("Seek forward (not available, no key)")},
-        {Form.EndBtn, QStringLiteral("Seek to end"), QStringLiteral("Seek to end (not available, no key)")},
+        {Form.Pos1Btn, QStringLiteral("Seek to start"), QStringLiteral("To the start (Home)")},
+        {Form.BackBtn, QStringLiteral("Seek backward"), QStringLiteral("Seek backward (Left)")},
+        {Form.ForwardBtn, QStringLiteral("Seek forward"), QStringLiteral("Seek forward (Right)")},
+        {Form.EndBtn, QStringLiteral("Seek to end"), QStringLiteral("To the end (End)")},
         {Form.TrackBar1, QStringLiteral("Progress"), QString()},
         {Form.Panels[0], QStringLiteral("Position"), QString()},
         {Form.Panels[1], QStringLiteral("Length"), QString()},

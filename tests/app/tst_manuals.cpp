@@ -1,6 +1,6 @@
 // The manual pages against the programs: each page, as `man -l` shows it, lists the same
 // usage lines and options as the program's --help; sonorel's page lists exactly the keys
-// the window answers; the pages and the metainfo name both codecs the player decodes.
+// the window answers, and its --help names them too; the pages and the metainfo name both codecs the player decodes.
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
 
@@ -50,12 +50,11 @@ std::map<QString, QStringList> Sections(const QString& Page)
 {
     std::map<QString, QStringList> Result;
     QString Heading;
-    for (const QString& Line : Page.split(u'\n')) {
+    for (const QString& Line : Page.split(u'\n'))
         if (!Line.isEmpty() && !Line.front().isSpace())
             Heading = Line.trimmed();
         else if (!Heading.isEmpty() && !Line.trimmed().isEmpty())
             Result[Heading] << Line.simplified();
-    }
     return Result;
 }
 
@@ -165,6 +164,13 @@ void TestManuals::keysAreTheWindows()
     QVERIFY(Page.open(QIODevice::ReadOnly));
     QVERIFY(Window.contains(QStringLiteral("Space"))); // the window's keys were found at all
     QCOMPARE(Sorted(KeysOfPage(QString::fromUtf8(Page.readAll()))), Sorted(Window));
+    // --help names each of them, as a word of its own.
+    const QString Help
+        = QString::fromUtf8(Output(BinaryDir + QStringLiteral("/app/sonorel"), {QStringLiteral("--help")}));
+    for (const QString& Key : Window) {
+        const QRegularExpression Word(QStringLiteral(R"((?<![\w+])%1(?![\w+]))").arg(QRegularExpression::escape(Key)));
+        QVERIFY2(Help.contains(Word), qPrintable(Key + QStringLiteral(" is not in --help")));
+    }
 }
 
 void TestManuals::bothCodecsNamed()

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <limits>
+
 namespace {
 
 // 100 full chunks and a last one of 100 packed bytes: seven buffers of output.
@@ -46,6 +49,15 @@ void CompleteBuffers(int Count)
         Sim()->WaitIdle();
     }
     Settle();
+}
+
+// The bytes the device was given, in order, since the recording was last taken.
+QByteArray Played()
+{
+    QByteArray Bytes;
+    for (const TSimWaveBackend::TWrite& Write : Sim()->TakeWrites())
+        Bytes.append(reinterpret_cast<const char*>(Write.Bytes.data()), static_cast<qsizetype>(Write.Bytes.size()));
+    return Bytes;
 }
 
 // The states a model announced, in order.
@@ -82,6 +94,18 @@ private Q_SLOTS:
     void readErrorEndsQuietly();
     // The log is off until a rule turns it on; then it records the load and the states.
     void logOnlyWhenAsked();
+    // A move within the sound, from each state: the position follows at once, the state
+    // stays, and what plays next is the whole sound from the sample at the new place on.
+    void moveWithin_data();
+    void moveWithin();
+    // A move to or past the end ends the pass as the sound's own end does, for each
+    // option; without a pass under way it only puts the sound at its end.
+    void moveToTheEnd_data();
+    void moveToTheEnd();
+    // With Repeat, the pass after a move starts from the first sample, and its positions
+    // count from there, also when the moved pass was shorter than one buffer.
+    void repeatAfterAMove_data();
+    void repeatAfterAMove();
 
     // A WAV file under an AUD name plays at its own rate and channels, its length and
     // position counted at its own byte rate; one that does not play is refused with its
@@ -101,6 +125,7 @@ void TestPlayback::initTestCase()
     QVERIFY(FFiles.isValid());
     QVERIFY2(Sim() != nullptr, "run with SONOREL_AUDIO=sim");
     qRegisterMetaType<TPlaybackState>();
+    qRegisterMetaType<TSoundTime>();
 }
 
 void TestPlayback::init()
@@ -373,6 +398,205 @@ void TestPlayback::logOnlyWhenAsked()
                  QStringLiteral("sonorel.app: state: no file"),
                  QStringLiteral("sonorel.app: loaded ") + Path + QStringLiteral(" 22050 Hz 1 channel(s), 4653061 us"),
                  QStringLiteral("sonorel.app: state: loaded"), QStringLiteral("sonorel.app: state: playing")}));
+}
+
+void TestPlayback::moveWithin_data()
+{
+    using enum TPlaybackState;
+    QTest::addColumn<TPlaybackState>("From");
+    QTest::addColumn<int>("Frequency");
+    QTest::addColumn<bool>("Stereo");
+    QTest::addColumn<int>("Milliseconds"); // the move: to this time, or by it
+    QTest::addColumn<bool>("By");          // by the time, from the position shown
+    QTest::addColumn<int>("Bytes");        // the new position in the file's terms
+    QTest::addColumn<int>("PlayedOutput"); // 16-bit output played before the move (By)
+    // 22050 Hz mono: 44100 bytes a second.
+    QTest::newRow("loaded, to 2 s") << Loaded << 22050 << false << 2000 << false << 88200 << 0;
+    QTest::newRow("playing, to 2 s") << Playing << 22050 << false << 2000 << false << 88200 << 0;
+    QTest::newRow("paused, to 2 s") << Paused << 22050 << false << 2000 << false << 88200 << 0;
+    QTest::newRow("ended, to 2 s") << Ended << 22050 << false << 2000 << false << 88200 << 0;
+    // One buffer played: 32768 bytes, shown as 743038 us; 1 s on is 1743038 us, which
+    // falls within sample 38433 (of 38433.99).
+    QTest::newRow("playing, 1 s on") << Playing << 22050 << false << 1000 << true << 76866 << 32768;
+    QTest::newRow("before the start is the start") << Paused << 22050 << false << -5000 << true << 0 << 32768;
+    QTest::newRow("loaded, to before the start") << Loaded << 22050 << false << -1 << false << 0 << 0;
+    // 11025 Hz stereo: 1.5 s is sample 16537 (of 16537.5), 4 bytes a frame.
+    QTest::newRow("stereo 11025 Hz, whole frames") << Playing << 11025 << true << 1500 << false << 66148 << 0;
+}
+
+void TestPlayback::moveWithin()
+{
+    QFETCH(TPlaybackState, From);
+    QFETCH(int, Frequency);
+    QFETCH(bool, Stereo);
+    QFETCH(int, Milliseconds);
+    QFETCH(bool, By);
+    QFETCH(int, Bytes);
+    QFETCH(int, PlayedOutput);
+    TPlayback& Model = *FPlayback;
+    AudBuilder::TLayout Layout = LongFile;
+    Layout.Frequency = static_cast<std::uint16_t>(Frequency);
+    Layout.Flags = Stereo ? 3 : 2;
+    QVERIFY(Model.Load(QFile::encodeName(Fixture(QStringLiteral("move.aud"), AudBytes(Layout)))));
+    // The whole sound as it plays from the start: what follows a move is cut from it.
+    Sim()->SetRecording(true);
+    Sim()->ClearWrites();
+    Model.Play();
+    PlayOut();
+    const QByteArray Whole = Played();
+    QCOMPARE(Whole.size(), LongFileOutput);
+    Model.Stop();
+
+    if (From != TPlaybackState::Loaded)
+        Model.Play();
+    if (From == TPlaybackState::Ended)
+        PlayOut();
+    if (From == TPlaybackState::Playing || From == TPlaybackState::Paused)
+        CompleteBuffers(1);
+    if (From == TPlaybackState::Paused)
+        Model.Pause();
+    QCOMPARE(Model.State(), From);
+    if (PlayedOutput != 0)
+        QCOMPARE(Model.Position().Bytes, PlayedOutput);
+    Sim()->ClearWrites();
+    const int OpensBefore = Sim()->Counts().Opens;
+    QSignalSpy Positions(&Model, &TPlayback::PositionChanged);
+    QSignalSpy Moves(&Model, &TPlayback::Moved);
+    const std::chrono::microseconds Time = std::chrono::milliseconds(Milliseconds);
+    if (By)
+        Model.SeekBy(Time);
+    else
+        Model.SeekTo(Time);
+
+    // Shown at once, before any buffer has played at the new place.
+    QCOMPARE(Model.State(), From);
+    QCOMPARE(Model.Position().Bytes, Bytes);
+    QCOMPARE(Positions.size(), 1);
+    QCOMPARE(Positions.at(0).at(0).value<TSoundTime>().Bytes, Bytes);
+    QCOMPARE(Moves.size(), 1);
+    QCOMPARE(Moves.at(0).at(0).value<TSoundTime>().Bytes, Bytes);
+    if (From == TPlaybackState::Paused) {
+        // Paused stays silent: nothing is written until Play.
+        QCOMPARE(Played().size(), 0);
+        QCOMPARE(Sim()->Counts().Opens, OpensBefore);
+    }
+    if (From != TPlaybackState::Playing)
+        Model.Play();
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
+    // The first buffer at the new place (it may be short): counted from there.
+    CompleteBuffers(1);
+    QVERIFY2(Model.Position().Bytes > Bytes && Model.Position().Bytes <= Bytes + OutputBufferSize,
+             qPrintable(QString::number(Model.Position().Bytes)));
+    PlayOut();
+    const QByteArray After = Played();
+    QCOMPARE(After.size(), LongFileOutput - Bytes);
+    QVERIFY2(After == Whole.mid(Bytes), "the sound after the move is not the whole sound from the new place on");
+    QCOMPARE(Model.Position().Bytes, LongFileOutput);
+    QCOMPARE(Model.State(), TPlaybackState::Ended);
+}
+
+void TestPlayback::moveToTheEnd_data()
+{
+    using enum TPlaybackState;
+    QTest::addColumn<TPlaybackState>("From");
+    QTest::addColumn<bool>("Repeat");
+    QTest::addColumn<bool>("Rewind");
+    QTest::addColumn<bool>("EndWhenDone");
+    QTest::addColumn<bool>("Past"); // far past the end, else to the length shown
+    QTest::addColumn<TPlaybackState>("State");
+    QTest::addColumn<bool>("Done");
+    QTest::addColumn<int>("Position");
+    const int End = LongFileOutput;
+    QTest::newRow("playing: stays at the end") << Playing << false << false << false << false << Ended << false << End;
+    QTest::newRow("playing, far past the end") << Playing << false << false << false << true << Ended << false << End;
+    QTest::newRow("playing, rewind") << Playing << false << true << false << false << Ended << false << 0;
+    QTest::newRow("playing, repeat: the next pass")
+        << Playing << true << false << false << false << Playing << false << 0;
+    QTest::newRow("playing, end when done") << Playing << false << true << true << false << Ended << true << End;
+    QTest::newRow("paused, repeat: paused at the start")
+        << Paused << true << false << false << true << Paused << false << 0;
+    QTest::newRow("paused, end when done") << Paused << false << false << true << false << Ended << true << End;
+    QTest::newRow("loaded: at its end, nothing ends")
+        << Loaded << true << false << true << false << Ended << false << End;
+    QTest::newRow("loaded, rewind") << Loaded << false << true << false << true << Ended << false << 0;
+}
+
+void TestPlayback::moveToTheEnd()
+{
+    QFETCH(TPlaybackState, From);
+    QFETCH(bool, Repeat);
+    QFETCH(bool, Rewind);
+    QFETCH(bool, EndWhenDone);
+    QFETCH(bool, Past);
+    QFETCH(TPlaybackState, State);
+    QFETCH(bool, Done);
+    QFETCH(int, Position);
+    TPlayback& Model = *FPlayback;
+    QVERIFY(Model.Load(QFile::encodeName(Fixture(QStringLiteral("end.aud"), AudBytes(LongFile)))));
+    Model.SetRepeat(Repeat);
+    Model.SetRewind(Rewind);
+    Model.SetEndWhenDone(EndWhenDone);
+    if (From != TPlaybackState::Loaded) {
+        Model.Play();
+        CompleteBuffers(1);
+    }
+    if (From == TPlaybackState::Paused)
+        Model.Pause();
+    Sim()->SetRecording(true);
+    Sim()->ClearWrites();
+    QSignalSpy DoneSpy(&Model, &TPlayback::Done);
+    QSignalSpy Moves(&Model, &TPlayback::Moved);
+    if (Past)
+        Model.SeekBy(std::chrono::microseconds(std::numeric_limits<std::int64_t>::max()));
+    else
+        Model.SeekTo(Model.Length().Time);
+    Settle();
+    QCOMPARE(Model.State(), State);
+    QCOMPARE(DoneSpy.size(), Done ? 1 : 0);
+    QCOMPARE(Model.Position().Bytes, Position);
+    QCOMPARE(Moves.size(), 1);
+    QCOMPARE(Moves.at(0).at(0).value<TSoundTime>().Bytes, Position);
+    // Nothing of the pass that was ended plays on; a repeat starts from the first sample.
+    QCOMPARE(Sim()->OpenDevices(), State == TPlaybackState::Playing ? 1 : 0);
+    if (State == TPlaybackState::Paused)
+        Model.Play();
+    if (Repeat && From != TPlaybackState::Loaded) {
+        const QByteArray Next = Played();
+        QCOMPARE(Next.size(), OutputBufferCount * OutputBufferSize);
+        Model.Stop();
+        Model.SetRepeat(false);
+        Model.Play();
+        QCOMPARE(Played(), Next); // the same as a start from the top
+    } else {
+        QCOMPARE(Played().size(), 0);
+    }
+}
+
+void TestPlayback::repeatAfterAMove_data()
+{
+    QTest::addColumn<int>("Milliseconds"); // the move, in a sound of 4.653 s
+    QTest::addColumn<int>("Heard");        // the position after the next pass's first buffer
+    // 4.0 s is 176400 bytes: 28800 to go, less than one buffer.
+    QTest::newRow("short pass after the move") << 4000 << OutputBufferSize;
+    QTest::newRow("longer pass after the move") << 1000 << OutputBufferSize;
+}
+
+void TestPlayback::repeatAfterAMove()
+{
+    QFETCH(int, Milliseconds);
+    QFETCH(int, Heard);
+    TPlayback& Model = *FPlayback;
+    QVERIFY(Model.Load(QFile::encodeName(Fixture(QStringLiteral("repeat.aud"), AudBytes(LongFile)))));
+    Model.SetRepeat(true);
+    Model.Play();
+    Model.SeekTo(std::chrono::milliseconds(Milliseconds));
+    // The moved pass plays out, buffer by buffer, to the sound's end.
+    for (int Buffer = 0; Buffer < LongFileBuffers && Model.Position().Bytes != LongFileOutput; ++Buffer)
+        CompleteBuffers(1);
+    QCOMPARE(Model.Position().Bytes, LongFileOutput);
+    CompleteBuffers(1);
+    QCOMPARE(Model.Position().Bytes, Heard);
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
 }
 
 QTEST_GUILESS_MAIN(TestPlayback)

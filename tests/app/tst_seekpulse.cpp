@@ -1,0 +1,181 @@
+// Moves in the sound on the real sound server: the playback model (no window) plays a
+// file on an exact sink, a recorder on the sink's monitor takes what reached it, and
+// what follows a move must be the decoded sound from the sample at the new place to its
+// end, with nothing of the old place after it. The samples expected are decoded from the
+// file's codes in one piece, without the fill procedure that positions the move.
+#include "PcmSamples.h"
+#include "PulseServer.h"
+#include "TestFiles.h"
+
+#include "app/Playback.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// 130 chunks of 1024 codes at 22050 Hz mono: 6.04 s, 266240 bytes.
+const AudBuilder::TLayout SoundFile{.Chunks = AudBuilder::FullChunks(130)};
+constexpr int Rate = 22050;
+constexpr qsizetype SoundBytes = 130 * 2048;
+
+// Bytes that are all zero (the sink's monitor records silence while nothing plays).
+bool Silent(QByteArrayView Bytes)
+{
+    return std::all_of(
+        Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
+}
+
+// Whether what went wrong is only what a stream that ran dry (or a server that missed its
+// cycle) does: silence inserted and sound lost, and nothing else.
+bool RanDry(const TPlaybackCheck& Check)
+{
+    if (Check.ServerAtFault())
+        return true;
+    const TSampleWalk& Walk = Check.Walk;
+    return Walk.Total(TSampleWalk::TKind::Differs) == 0 && Walk.Total(TSampleWalk::TKind::Other) == 0
+        && Walk.SoundBefore == 0 && Walk.SoundAfter == 0 && Walk.Total(TSampleWalk::TKind::Silence) > 0;
+}
+
+} // namespace
+
+class TestSeekPulse : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    // A move while playing, and one while paused: the sink plays the sound from its start
+    // up to some place, silence (the stream is restarted), then exactly the decoded sound
+    // from the sample at the new place to its end. Nothing is lost, nothing is doubled.
+    void recordingAfterAMove_data();
+    void recordingAfterAMove();
+
+private:
+    struct TOutcome {
+        QString Text; // why the playback could not be judged
+        bool StayedPaused = false;
+        bool PlaysOn = false;
+        qsizetype PlayedBefore = 0; // bytes of the start that reached the sink before the move
+        TPlaybackCheck After;       // the sink from the cut on against the sound from the move on
+
+        TOutcome& Failed(const QString& Why)
+        {
+            Text = Why;
+            return *this;
+        }
+    };
+    TOutcome PlayWithAMove(bool Paused, int Milliseconds);
+
+    TPulseServer FServer;
+    QTemporaryDir FFiles;
+};
+
+void TestSeekPulse::initTestCase()
+{
+    QVERIFY(FFiles.isValid());
+    QVERIFY2(FServer.Start(), qPrintable(FServer.Error()));
+    QVERIFY2(FServer.UseExactSink(Rate, 1), qPrintable(FServer.Error()));
+}
+
+void TestSeekPulse::recordingAfterAMove_data()
+{
+    QTest::addColumn<bool>("Paused");
+    QTest::addColumn<int>("Milliseconds"); // the move: to this time
+    // 3.5 s is sample 77175: byte 154350.
+    QTest::newRow("playing, forward") << false << 3500;
+    QTest::newRow("paused, forward") << true << 3500;
+    // 0.25 s is sample 5512 (of 5512.5): byte 11024, before what has played.
+    QTest::newRow("playing, back") << false << 250;
+}
+
+// One playback with a move; what reached the sink after the move, walked against the
+// decoded sound from the new place on. Empty Text: nothing wrong.
+TestSeekPulse::TOutcome TestSeekPulse::PlayWithAMove(bool Paused, int Milliseconds)
+{
+    TOutcome Outcome;
+    const AudBuilder::TAud Aud = AudBuilder::Build(SoundFile);
+    const QByteArray Decoded = QByteArray::fromStdString(AudBuilder::Decoded(Aud.Codes));
+    const qsizetype Start = qsizetype{Milliseconds} * Rate / 1000 * 2;
+    const QString Path = FFiles.filePath(QStringLiteral("move.aud"));
+    if (!WriteFile(Path, QByteArray::fromStdString(Aud.Bytes)))
+        return Outcome.Failed(QStringLiteral("cannot write the file"));
+
+    const TServerLog Log;
+    TSinkRecorder Recorder;
+    if (!Recorder.Start({}, Rate, 1))
+        return Outcome.Failed(QStringLiteral("the recorder does not start"));
+    TPlayback Model;
+    Model.CreatePlayer();
+    if (!Model.Load(QFile::encodeName(Path)))
+        return Outcome.Failed(QStringLiteral("the file is refused"));
+    Model.Play();
+    // Some of the start reaches the sink before the move: half a second after its first
+    // sound.
+    QDeadlineTimer Deadline(10000);
+    while (Silent(Recorder.Recorded()) && !Deadline.hasExpired())
+        QTest::qWait(10);
+    Recorder.WaitForMore(Rate);
+    if (Paused) {
+        Model.Pause();
+        Model.SeekTo(std::chrono::milliseconds(Milliseconds));
+        Outcome.StayedPaused = Model.State() == TPlaybackState::Paused;
+        QTest::qWait(300);
+        Model.Play();
+    } else {
+        Model.SeekTo(std::chrono::milliseconds(Milliseconds));
+    }
+    Outcome.PlaysOn = Model.State() == TPlaybackState::Playing;
+    Deadline.setRemainingTime(20000);
+    while (Model.State() != TPlaybackState::Ended && !Deadline.hasExpired())
+        QTest::qWait(20);
+    if (Model.State() != TPlaybackState::Ended)
+        return Outcome.Failed(QStringLiteral("the sound did not end"));
+    Recorder.WaitForMore(Rate / 2);
+    const QByteArray Recorded = Recorder.Stop();
+
+    // The sound from its start, exactly, up to where the move cut it.
+    const qsizetype First = Recorded.indexOf(Decoded.left(4096));
+    if (First < 0 || !Silent(QByteArrayView(Recorded).first(First)))
+        return Outcome.Failed(QStringLiteral("the start of the sound is not what the recording begins with"));
+    qsizetype Cut = First;
+    while (Cut < Recorded.size() && Cut - First < Decoded.size() && Recorded[Cut] == Decoded[Cut - First])
+        ++Cut;
+    Cut -= (Cut - First) % 2; // a whole sample
+    Outcome.PlayedBefore = Cut - First;
+    // From the cut on: silence at most, then the sound from the new place to its end.
+    Outcome.After.Judge(PcmSamples(Decoded.mid(Start)), PcmSamples(Recorded.mid(Cut)), 1, Log, Recorder);
+    return Outcome;
+}
+
+void TestSeekPulse::recordingAfterAMove()
+{
+    QFETCH(bool, Paused);
+    QFETCH(int, Milliseconds);
+    TOutcome Outcome = PlayWithAMove(Paused, Milliseconds);
+    // A stream that ran dry shows as silence inserted and sound lost at one place; on a
+    // loaded machine it happens to a playback without any move as well. Once more, then
+    // the row is skipped with what was seen. Changed or other sound is never excused.
+    for (int Attempt = 0; Outcome.Text.isEmpty() && !Outcome.After.Walk.Whole() && RanDry(Outcome.After); ++Attempt) {
+        if (Attempt == 1)
+            QSKIP(qPrintable(QStringLiteral("the stream ran dry twice: ") + Outcome.After.Text(Rate)));
+        Outcome = PlayWithAMove(Paused, Milliseconds);
+    }
+    QVERIFY2(Outcome.Text.isEmpty(), qPrintable(Outcome.Text));
+    if (Paused)
+        QVERIFY(Outcome.StayedPaused);
+    QVERIFY(Outcome.PlaysOn);
+    QVERIFY2(Outcome.PlayedBefore >= 4096, "too little of the start played before the move");
+    QVERIFY2(Outcome.PlayedBefore < SoundBytes, "the whole sound played as if there had been no move");
+    // Nothing of the old place between the cut and the new place, nothing lost or
+    // changed after it, nothing after the end.
+    QVERIFY2(Outcome.After.Walk.SoundBefore == 0, qPrintable(Outcome.After.Text(Rate)));
+    QVERIFY2(Outcome.After.Walk.Whole(), qPrintable(Outcome.After.Text(Rate)));
+    QVERIFY2(Outcome.After.Walk.SoundAfter == 0, qPrintable(Outcome.After.Text(Rate)));
+}
+
+QTEST_GUILESS_MAIN(TestSeekPulse)
+#include "tst_seekpulse.moc"
