@@ -143,6 +143,26 @@ void TMprisService::Stop()
     });
 }
 
+bool TMprisService::CanGoNext() const { return FModel->CanGoNext(); }
+
+bool TMprisService::CanGoPrevious() const { return FModel->CanGoPrevious(); }
+
+void TMprisService::Next()
+{
+    Later([this] {
+        FModel->TakeOver();
+        FModel->Next();
+    });
+}
+
+void TMprisService::Previous()
+{
+    Later([this] {
+        FModel->TakeOver();
+        FModel->Previous();
+    });
+}
+
 // Both looping states repeat the one file; anything else is not a loop status.
 void TMprisService::SetLoopStatus(const QString& Status)
 {
@@ -208,5 +228,7 @@ QVariantMap TMprisService::PlayerProperties() const
         {QStringLiteral("Metadata"), Metadata()},
         {QStringLiteral("CanPlay"), CanPlay()},
         {QStringLiteral("CanPause"), CanPause()},
+        {QStringLiteral("CanGoNext"), CanGoNext()},
+        {QStringLiteral("CanGoPrevious"), CanGoPrevious()},
     };
 }

@@ -44,6 +44,9 @@ public:
     // Play and pause are possible while there is a file to play.
     bool CanPlay() const;
     bool CanPause() const { return CanPlay(); }
+    // There is a file to go to in the files given together or the open file's folder.
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
 
     // The controls, as the user's own: each does what the window's button or menu item
     // for it does, and nothing when that control is disabled. Any of them counts as
@@ -52,6 +55,8 @@ public:
     void Pause();
     void PlayPause();
     void Stop();
+    void Next();
+    void Previous();
     void SetLoopStatus(const QString& Status);
     // Sonorel plays at the normal rate only; a rate of 0 pauses, as for any player.
     void SetRate(double Rate);

@@ -523,7 +523,7 @@ void TestMainform::openDialog()
         }
         Title = Dialog->windowTitle();
         Filters = Dialog->nameFilters();
-        ExistingOnly = Dialog->fileMode() == QFileDialog::ExistingFile;
+        ExistingOnly = Dialog->fileMode() == QFileDialog::ExistingFiles;
         Offered << Dialog->selectedFiles().value(0);
         // Typed into the name field, as a user would.
         if (auto* NameField = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
