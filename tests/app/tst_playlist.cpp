@@ -130,6 +130,21 @@ void TestPlayList::folderThatChanges()
     QVERIFY(List.Step(-1).isEmpty());
     QVERIFY(List.Step(+1).isEmpty());
     QCOMPARE(List.Current(), QFile::encodeName(Path(QStringLiteral("d.aud"))));
+
+    // A change within one tick of the file system's clock leaves the folder's time as it
+    // was: a folder changed just before it was listed is not trusted to show the next
+    // change by its time.
+    const QString Tick = Path(QStringLiteral("tick"));
+    QVERIFY(MakeEntries(
+        Tick, {QStringLiteral("/"), QStringLiteral("1.aud"), QStringLiteral("2.aud"), QStringLiteral("3.aud")}));
+    struct stat Before { };
+    QVERIFY(::stat(QFile::encodeName(Tick).constData(), &Before) == 0);
+    List.SetSingle(QFile::encodeName(Tick + QStringLiteral("/1.aud")));
+    QCOMPARE(List.Neighbour(+1), QFile::encodeName(Tick + QStringLiteral("/2.aud")));
+    QVERIFY(QFile::remove(Tick + QStringLiteral("/2.aud")));
+    const timespec Times[2] = {Before.st_atim, Before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(Tick).constData(), Times, 0) == 0);
+    QCOMPARE(List.Neighbour(+1), QFile::encodeName(Tick + QStringLiteral("/3.aud")));
 }
 
 void TestPlayList::folderOfOne()
