@@ -90,6 +90,9 @@ private Q_SLOTS:
     void listEndOfPlay();
     // None of the files given loads: one message, nothing to play.
     void listNothingPlayable();
+    // A read error cuts a file of a list short: it is passed as a file that does not
+    // load, and the next one plays; at the last file it is a box as for a single file.
+    void listReadErrorPassed();
     // A single file ends as it always has; next and previous walk its folder, passing a
     // file that does not load; once walked, the end moves on; a walk that finds nothing
     // to play opens the file it started from again.
@@ -409,6 +412,35 @@ void TestPlayback::listNothingPlayable()
              QStringLiteral("None of the 2 files can be played.\nUnknown AUD format!\n") + Refused);
     Model.Play();
     QCOMPARE(Sim()->Counts().Opens, 0);
+}
+
+void TestPlayback::listReadErrorPassed()
+{
+    TPlayback& Model = *FPlayback;
+    const QByteArrayList Files{QFile::encodeName(Fixture(QStringLiteral("cut.aud"), AudBytes(LongFile))),
+                               QFile::encodeName(Fixture(QStringLiteral("whole.aud"), AudBytes(LongFile)))};
+    Model.SetEndWhenDone(true);
+    QSignalSpy DoneSpy(&Model, &TPlayback::Done);
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    QSignalSpy Passed(&Model, &TPlayback::FilePassed);
+    QVERIFY(Model.LoadList(Files));
+    Model.Play();
+    Model.File().Close(); // the next refill cannot read
+    PlayOut();
+    QCOMPARE(Passed.size(), 1);
+    QVERIFY(!Passed.at(0).at(0).toString().isEmpty());
+    QCOMPARE(Errors.size(), 0);
+    QCOMPARE(Title(Model), QStringLiteral("whole.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
+    QVERIFY(Model.EndWhenDone());
+
+    Model.File().Close(); // the last one: reported, and the program stays
+    PlayOut();
+    QCOMPARE(Passed.size(), 1);
+    QCOMPARE(Errors.size(), 1);
+    QCOMPARE(DoneSpy.size(), 0);
+    QCOMPARE(Model.State(), TPlaybackState::Ended);
+    QCOMPARE(Sim()->OpenDevices(), 0);
 }
 
 void TestPlayback::folderWalk()
