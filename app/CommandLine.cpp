@@ -29,6 +29,17 @@ QByteArray FindIn(const QByteArray& Name)
     return {};
 }
 
+// The file Name names, in the current folder or, without a "/", in ProgramDir; "" when
+// it names none.
+QByteArray Existing(const QByteArray& Name, const QByteArray& ProgramDir)
+{
+    if (const QByteArray Found = FindIn(Name); !Found.isEmpty())
+        return Found;
+    if (!Name.contains('/'))
+        return FindIn(ProgramDir + '/' + Name);
+    return {};
+}
+
 } // namespace
 
 TCommandLine ParseCommandLine(int Count, char** Arguments)
@@ -59,7 +70,7 @@ QByteArrayList FileNameWords(int QtCount, char** QtArguments, const QByteArrayLi
 
 const char* UsageText()
 {
-    return "Usage: sonorel [QT-OPTIONS] [--] [FILE]\n"
+    return "Usage: sonorel [QT-OPTIONS] [--] [FILE...]\n"
            "       sonorel -h | --help | --version\n"
            "\n"
            "Plays the Westwood AUD sound file FILE at once and exits when it has played to\n"
@@ -69,7 +80,13 @@ const char* UsageText()
            "FILE may be given in several words; they are joined with single blanks. A name\n"
            "without \"/\" is looked for in the current folder, then in the folder of the\n"
            "program itself. The name is used as given when such a file exists; otherwise\n"
-           "\".aud\" is appended when the name has no extension.\n"
+           "\".aud\" is appended when the name has no extension. Only when the joined name\n"
+           "names no file and each word names one are they several files: they play one\n"
+           "after the other, and the program exits after the last.\n"
+           "\n"
+           "In the window, N (or the Next media key) plays the next file and P (or the\n"
+           "Previous media key) the previous one; with a single file they walk the sound\n"
+           "files of its folder in name order.\n"
            "\n"
            "  -h, --help  print this help and exit\n"
            "  --version   print the version and exit\n"
@@ -94,6 +111,22 @@ QByteArray CommandLineFileName(const QByteArrayList& Words, const QByteArray& Pr
             return Found;
     }
     return HasExtension(Name) ? Name : Name + ".aud";
+}
+
+QByteArrayList CommandLineFileNames(const QByteArrayList& Words, const QByteArray& ProgramDir)
+{
+    if (Words.size() > 1 && Existing(Words.join(' '), ProgramDir).isEmpty()) {
+        QByteArrayList Files;
+        for (const QByteArray& Word : Words) {
+            const QByteArray Found = Existing(Word, ProgramDir);
+            if (Found.isEmpty())
+                break;
+            Files << Found;
+        }
+        if (Files.size() == Words.size())
+            return Files;
+    }
+    return {CommandLineFileName(Words, ProgramDir)};
 }
 
 QByteArray ProgramDirectory()

@@ -52,5 +52,12 @@ const char* VersionText();
 // A name in the current folder comes back without a folder in front.
 QByteArray CommandLineFileName(const QByteArrayList& Words, const QByteArray& ProgramDir);
 
+// The files the words name, to be played in turn: the one file the joined words name
+// when it exists (CommandLineFileName); otherwise, when there are several words and each
+// word alone names a file (looked for in the same places, with the same ".aud"), those
+// files in the words' order; otherwise the joined name alone, as CommandLineFileName
+// gives it, so that the message names what was looked for.
+QByteArrayList CommandLineFileNames(const QByteArrayList& Words, const QByteArray& ProgramDir);
+
 // The folder of the running program, in the system's bytes.
 QByteArray ProgramDirectory();

@@ -61,3 +61,11 @@ void TMprisPlayerAdaptor::Stop() { FService->Stop(); }
 void TMprisPlayerAdaptor::Play() { FService->Play(); }
 
 void TMprisPlayerAdaptor::OpenUri(const QString& Uri) { FService->OpenUri(Uri); }
+
+bool TMprisPlayerAdaptor::CanGoNext() const { return FService->CanGoNext(); }
+
+bool TMprisPlayerAdaptor::CanGoPrevious() const { return FService->CanGoPrevious(); }
+
+void TMprisPlayerAdaptor::Next() { FService->Next(); }
+
+void TMprisPlayerAdaptor::Previous() { FService->Previous(); }

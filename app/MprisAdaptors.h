@@ -40,9 +40,9 @@ private:
     TMprisService* FService;
 };
 
-// org.mpris.MediaPlayer2.Player: the transport and moves in the sound. Sonorel has one
-// file at a time, so Next and Previous do nothing and say so through the Can* properties. The rate is fixed (0 pauses);
-// the volume is the desktop mixer's, so Volume is read-only and always 1.0.
+// org.mpris.MediaPlayer2.Player: the transport, moves in the sound, and Next and Previous,
+// which walk the files given together or the open file's folder. The rate is fixed (0
+// pauses); the volume is the desktop mixer's, so Volume is read-only and always 1.0.
 class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
@@ -54,8 +54,8 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume)
     Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(bool CanGoNext READ No)
-    Q_PROPERTY(bool CanGoPrevious READ No)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
     Q_PROPERTY(bool CanPause READ CanPause)
     Q_PROPERTY(bool CanSeek READ CanSeek)
@@ -74,12 +74,14 @@ public:
     bool CanPlay() const;
     bool CanPause() const;
     bool CanSeek() const;
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
     bool Yes() const { return true; }
     bool No() const { return false; }
 
 public Q_SLOTS:
-    void Next() { }
-    void Previous() { }
+    void Next();
+    void Previous();
     void Pause();
     void PlayPause();
     void Stop();

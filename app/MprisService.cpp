@@ -148,6 +148,26 @@ void TMprisService::Stop()
     });
 }
 
+bool TMprisService::CanGoNext() const { return FModel->CanGoNext(); }
+
+bool TMprisService::CanGoPrevious() const { return FModel->CanGoPrevious(); }
+
+void TMprisService::Next()
+{
+    Later([this] {
+        FModel->TakeOver();
+        FModel->Next();
+    });
+}
+
+void TMprisService::Previous()
+{
+    Later([this] {
+        FModel->TakeOver();
+        FModel->Previous();
+    });
+}
+
 // Both looping states repeat the one file; anything else is not a loop status.
 void TMprisService::SetLoopStatus(const QString& Status)
 {
@@ -234,5 +254,7 @@ QVariantMap TMprisService::PlayerProperties() const
         {QStringLiteral("CanPlay"), CanPlay()},
         {QStringLiteral("CanPause"), CanPause()},
         {QStringLiteral("CanSeek"), CanSeek()},
+        {QStringLiteral("CanGoNext"), CanGoNext()},
+        {QStringLiteral("CanGoPrevious"), CanGoPrevious()},
     };
 }

@@ -47,6 +47,9 @@ public:
     bool CanPause() const { return CanPlay(); }
     // Moving is possible while there is a file.
     bool CanSeek() const { return CanPlay(); }
+    // There is a file to go to in the files given together or the open file's folder.
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
 
     // The controls, as the user's own: each does what the window's button or menu item
     // for it does, and nothing when that control is disabled. Any of them counts as
@@ -55,6 +58,8 @@ public:
     void Pause();
     void PlayPause();
     void Stop();
+    void Next();
+    void Previous();
     void SetLoopStatus(const QString& Status);
     // Sonorel plays at the normal rate only; a rate of 0 pauses, as for any player.
     void SetRate(double Rate);

@@ -92,6 +92,8 @@ void TPlayback::DestroyPlayer()
 
 bool TPlayback::Load(const QByteArray& Path)
 {
+    if (!FStepping)
+        FList.SetSingle(Path); // a file on its own: next and previous walk its folder
     Release();
     // Shown, never decoded for opening: the bytes themselves name the file.
     const QString Shown = QFile::decodeName(Path);
@@ -229,7 +231,14 @@ void TPlayback::AnnounceState()
     Q_EMIT StateChanged(Now);
 }
 
-void TPlayback::Report(const QString& Text) { Q_EMIT ErrorOccurred(Text); }
+void TPlayback::Report(const QString& Text)
+{
+    if (FStepping) {
+        FPassedReason = Text; // passed on the way (StepTo), not a box
+        return;
+    }
+    Q_EMIT ErrorOccurred(Text);
+}
 
 // --- The transport
 
@@ -415,6 +424,9 @@ void TPlayback::ShowProgress(std::int32_t OutputPosition)
 //     pass), the sound starts again, unless the pass played no sound at all (no chunks,
 //     or chunks that declare no output), which would only reopen the device over and
 //     over with nothing to hear; a repeat is the user's choice and clears EndWhenDone;
+//   - in a walk through several files or a folder, the next file that loads plays (a
+//     read error is passed as a file that does not load); what follows acts only
+//     after the last;
 //   - with EndWhenDone, the program is asked to end (Done), before any rewind;
 //   - with Rewind, the progress goes back to the start;
 // and otherwise the sound stays at its end (Ended), ready to play again.
@@ -422,6 +434,8 @@ void TPlayback::EndOfPlay(std::int32_t OutputPosition)
 {
     qCInfo(AppLog) << "pass ended after" << OutputPosition << "bytes of output";
     const std::string FillError = FPlayer->TakeFillError();
+    if (!FillError.empty() && PassOnAfterError(QString::fromStdString(FillError)))
+        return;
     if (!FillError.empty()) {
         TakeOver();
         AnnounceState();
@@ -429,6 +443,8 @@ void TPlayback::EndOfPlay(std::int32_t OutputPosition)
         return;
     }
     const bool Repeating = FRepeat && OutputPosition != 0;
+    if (!Repeating && MoveOnAtEnd())
+        return; // in a walk, the next file plays
     if (Repeating)
         TakeOver();
     if (FEndWhenDone) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PlayList.h"
 #include "aud/AudFile.h"
 #include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
@@ -132,6 +133,28 @@ public:
     // nothing starts any more. The player itself is stopped by DestroyPlayer.
     void Close();
 
+    // Several files, and the walk through a folder (PlaybackList.cpp). A file loaded
+    // with Load stands alone, and next and previous walk the sound files of its folder;
+    // files given together with LoadList are played in turn. The end of a file that
+    // plays moves on to the next once several were given or the folder walk has taken
+    // a step; the end-of-play options act after the last. A file that does not load on
+    // the way is passed (FilePassed) and the walk goes on.
+    //
+    // LoadList: the first of Paths that loads, as Load does for one path (a single path
+    // is Load). When none loads, ErrorOccurred says so and the state is NoFile.
+    bool LoadList(const QByteArrayList& Paths);
+    // LoadList, then Play: files brought to the program together (a drop).
+    void LoadAndPlayList(const QByteArrayList& Paths);
+    // The next or previous file that loads. What was playing goes on playing in it;
+    // otherwise it waits at its start. False when there was none to go to (the file
+    // that was open stays open).
+    bool Next();
+    bool Previous();
+    bool CanGoNext() const { return !FList.Neighbour(+1).isEmpty(); }
+    bool CanGoPrevious() const { return !FList.Neighbour(-1).isEmpty(); }
+    // The open file's place in the list or its folder, {0, 0} for a file on its own.
+    TPlayList::TPlace Place() const { return FList.Place(); }
+
 Q_SIGNALS:
     // The state has changed (sent only when it differs from the state last sent).
     void StateChanged(TPlaybackState State);
@@ -150,6 +173,9 @@ Q_SIGNALS:
     // The sound has played and EndWhenDone was set: the program should end. The player is
     // stopped.
     void Done();
+    // A file on the way through a list or folder could not be played and was passed:
+    // Reason is the message Load gave for it.
+    void FilePassed(const QString& Reason);
 
 private:
     // Loading, step by step.
@@ -180,6 +206,14 @@ private:
     void ShowMove(std::int32_t OutputBytes);
     void EndByMove(TPlaybackState Now);
     void ForgetMove();
+    // The walk (PlaybackList.cpp): steps in Direction to the first file that loads and
+    // plays it when Play is set. When none loads and BackWhenNone is set, the file that
+    // was open is opened again.
+    bool StepTo(int Direction, bool Play, bool BackWhenNone);
+    // At the end of a pass in a walk: the next file plays. False at the end of the walk.
+    bool MoveOnAtEnd();
+    // A read error in a walk: passed, and the walk goes on; false when it cannot.
+    bool PassOnAfterError(const QString& Reason);
 
     std::unique_ptr<TPlayer> FPlayer;
     TAudFile FFile;
@@ -205,6 +239,9 @@ private:
     std::int32_t FPassOutput = 0;
     TPlaybackState FAnnounced = TPlaybackState::NoFile;
     std::atomic<std::uint32_t> FPlayback{0};
+    TPlayList FList;
+    bool FStepping = false; // a load on the way: its error is passed, not reported
+    QString FPassedReason;
 };
 
 Q_DECLARE_METATYPE(TSoundTime)

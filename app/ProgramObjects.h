@@ -16,8 +16,10 @@ class TMainform;
 //                           made at the first show and given the model only.
 //   the playback model      the Player (made at the first show, destroyed after the
 //                           message loop), the open sound file, its header and format, the
-//                           playback number, EndWhenDone and the Repeat and Rewind options
-//                           in force. The check items of the Options menu show the options.
+//                           playback number, EndWhenDone, the Repeat and Rewind options
+//                           in force, and the play list (PlayList.h): the files given
+//                           together, or the open file's folder, and where the walk
+//                           stands. The check items of the Options menu show the options.
 //   the stored options      the options file (Settings.h), read at the first show and
 //                           written at the close.
 // All of them belong to the window's thread.

@@ -99,7 +99,9 @@ TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
     ApplyGlyphs();
     BuildStatusBar();
     BuildKeys();
+    BuildListKeys();
     ConnectPlayback();
+    ConnectPlayList();
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -335,9 +337,10 @@ void TMainform::FormShow(QObject* /*Sender*/)
 
     if (FCommandLineWords.isEmpty())
         return;
-    const QByteArray Name = CommandLineFileName(FCommandLineWords, ProgramDirectory());
+    // Several words name one file, or several played in turn (CommandLineFileNames).
+    const QByteArrayList Names = CommandLineFileNames(FCommandLineWords, ProgramDirectory());
     Playback->SetEndWhenDone(true);
-    if (LoadNativeFile(Name))
+    if (Names.size() > 1 ? Playback->LoadList(Names) : LoadNativeFile(Names.first()))
         PlayBtnClick(this); // the window as sender keeps EndWhenDone set
 }
 

@@ -29,6 +29,8 @@ class QToolButton;
 //                      what shows them.
 //   Unit2Menu.cpp      Exit, the About box, File information.
 //   Unit2Drop.cpp      a file dropped on the window: loaded and played.
+//   Unit2List.cpp      several files and the walk through a folder: the keys for next
+//                      and previous, the file's place in the status bar, files passed.
 //   Unit2Loading.cpp   the open dialog, LoadFile, and a new file shown.
 //   Unit2Transport.cpp Play, Pause, Resume, Stop, the state, the position and the end
 //                      of a command-line file as shown.
@@ -74,6 +76,8 @@ public:
     QAction* ForwardKey = nullptr;
     QAction* StartKey = nullptr;
     QAction* EndKey = nullptr;
+    QAction* NextKey = nullptr;      // N, the Next media key: the next file
+    QAction* PreviousKey = nullptr;  // P, the Previous media key: the previous file
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
@@ -114,6 +118,13 @@ public:
     // does and plays it.
     void LoadAndPlayFile(const QByteArray& Path);
 
+    // Several files and the folder walk (Unit2List.cpp). Several files dropped together
+    // play one after the other. The keys take over from a command-line file, as a
+    // click does.
+    void LoadAndPlayFiles(const QByteArrayList& Paths);
+    void NextKeyPress(QObject* Sender);
+    void PreviousKeyPress(QObject* Sender);
+
     // Transport (Unit2Transport.cpp).
     void PlayBtnClick(QObject* Sender);
     void StopBtnClick(QObject* Sender);
@@ -150,6 +161,12 @@ private:
     // Menu (Unit2Menu.cpp): a quit asked for from outside, as File > Exit once any open
     // box is closed.
     void QuitFromOutside();
+
+    // Several files (Unit2List.cpp): the keys, what the model says of the walk.
+    void BuildListKeys();
+    void ConnectPlayList();
+    void ShowPlace();
+    void ShowPassed(const QString& Reason);
 
     // Loading (Unit2Loading.cpp): an accepted file as the window shows it.
     void ShowFile();

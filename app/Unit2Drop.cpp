@@ -1,6 +1,7 @@
 // A file dropped on the window from a file manager: it is loaded as the open dialog loads
-// a file, and plays. Of several files the first local one counts; a drag that carries no
-// local file (a web address, text) is refused, so the cursor shows it cannot be dropped.
+// a file, and plays. Several local files dropped together play one after the other
+// (Unit2List.cpp); a drag that carries no local file (a web address, text) is refused,
+// so the cursor shows it cannot be dropped.
 // A drop while a file plays stops it and plays the new one, as choosing a file in the
 // open dialog stops the old one.
 #include "app/FileUrl.h"
@@ -23,25 +24,26 @@ bool IsFolder(const QByteArray& Path)
     return ::stat(Path.constData(), &Status) == 0 && S_ISDIR(Status.st_mode);
 }
 
-// The first local file (not a folder) the drag carries, in the system's bytes, or "".
-QByteArray DraggedFile(const QMimeData* Data)
+// The local files (not folders) the drag carries, in the system's bytes, in its order.
+QByteArrayList DraggedFiles(const QMimeData* Data)
 {
+    QByteArrayList Paths;
     if (Data == nullptr || !Data->hasUrls())
-        return {};
+        return Paths;
     const QList<QUrl> Urls = Data->urls();
     for (const QUrl& Url : Urls) {
         const QByteArray Path = LocalFileOfUrl(Url);
         if (!Path.isEmpty() && !IsFolder(Path))
-            return Path;
+            Paths << Path;
     }
-    return {};
+    return Paths;
 }
 
 } // namespace
 
 void TMainform::dragEnterEvent(QDragEnterEvent* Event)
 {
-    if (DraggedFile(Event->mimeData()).isEmpty())
+    if (DraggedFiles(Event->mimeData()).isEmpty())
         Event->ignore();
     else
         Event->acceptProposedAction();
@@ -49,8 +51,8 @@ void TMainform::dragEnterEvent(QDragEnterEvent* Event)
 
 void TMainform::dropEvent(QDropEvent* Event)
 {
-    const QByteArray Path = DraggedFile(Event->mimeData());
-    if (Path.isEmpty()) {
+    const QByteArrayList Paths = DraggedFiles(Event->mimeData());
+    if (Paths.isEmpty()) {
         Event->ignore();
         return;
     }
@@ -58,7 +60,14 @@ void TMainform::dropEvent(QDropEvent* Event)
     // The file manager waits until the drop returns: a message box about the file must
     // not keep it waiting, so the load runs from the message loop.
     QMetaObject::invokeMethod(
-        this, [this, Path] { LoadAndPlayFile(Path); }, Qt::QueuedConnection);
+        this,
+        [this, Paths] {
+            if (Paths.size() == 1)
+                LoadAndPlayFile(Paths.first());
+            else
+                LoadAndPlayFiles(Paths);
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainform::LoadAndPlayFile(const QByteArray& Path)

@@ -22,7 +22,8 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
     if (OpenDialog1 == nullptr) {
         OpenDialog1 = new QFileDialog(this, QStringLiteral("Open AUD file..."));
         OpenDialog1->setNameFilters({QStringLiteral("AUD files (*.aud)"), QStringLiteral("All files (*)")});
-        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        // Several files chosen together play one after the other.
+        OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
         OpenDialog1->setOption(QFileDialog::ReadOnly); // a player never renames or deletes
     }
@@ -41,7 +42,14 @@ void TMainform::Openfile1Click(QObject* /*Sender*/)
     if (Chosen.isEmpty())
         return;
     FLastFileName = Chosen.first();
-    LoadFile(FLastFileName);
+    if (Chosen.size() == 1) {
+        LoadFile(FLastFileName);
+        return;
+    }
+    QByteArrayList Paths;
+    for (const QString& Path : Chosen)
+        Paths << QFile::encodeName(Path);
+    Playback->LoadList(Paths);
 }
 
 void TMainform::EjectBtnClick(QObject* Sender) { Openfile1Click(Sender); }

@@ -60,6 +60,9 @@ private Q_SLOTS:
     // The file the words name, looked for in the current folder, then the program's.
     void fileName_data();
     void fileName();
+    // Several words: the joined name first; several files only when each word names one.
+    void fileNames_data();
+    void fileNames();
     // --help and --version print and exit 0 with no display to connect to.
     void helpAndVersion_data();
     void helpAndVersion();
@@ -68,6 +71,8 @@ private Q_SLOTS:
     // file (on the simulated device) and exits by itself.
     void programPlaysNamedFile_data();
     void programPlaysNamedFile();
+    // Several files named: the program plays each in turn and exits after the last.
+    void programPlaysSeveralFiles();
 
 private:
     QString FStartFolder;
@@ -193,6 +198,44 @@ void TestCommandLine::fileName()
     QCOMPARE(CommandLineFileName(Words, ProgFolder), Name);
 }
 
+void TestCommandLine::fileNames_data()
+{
+    // As fileName: "here" the current folder, "prog" the program's.
+    QTest::addColumn<QByteArrayList>("Words");
+    QTest::addColumn<QByteArrayList>("Here");
+    QTest::addColumn<QByteArrayList>("Prog");
+    QTest::addColumn<QByteArrayList>("Names");
+    using L = QByteArrayList;
+    QTest::newRow("one word") << L{"song"} << L{"song.aud"} << L{} << L{"song.aud"};
+    QTest::newRow("joined name first, though each word names a file")
+        << L{"my", "song"} << L{"my song.aud", "my.aud", "song.aud"} << L{} << L{"my song.aud"};
+    QTest::newRow("each word a file, in the words' order")
+        << L{"b", "a.aud", "c"} << L{"a.aud", "b.aud", "c"} << L{} << L{"b.aud", "a.aud", "c"};
+    QTest::newRow("each word looked for as one name is")
+        << L{"one", "two"} << L{"one.aud"} << L{"two.aud"} << L{"one.aud", "<prog>/two.aud"};
+    QTest::newRow("one word names nothing: the joined name")
+        << L{"one", "missing"} << L{"one.aud"} << L{} << L{"one missing.aud"};
+    QTest::newRow("a folder is no file") << L{"one", "sub"} << L{"one.aud", "sub/"} << L{} << L{"one sub.aud"};
+    QTest::newRow("the same file twice plays twice") << L{"a", "a"} << L{"a.aud"} << L{} << L{"a.aud", "a.aud"};
+}
+
+void TestCommandLine::fileNames()
+{
+    QFETCH(QByteArrayList, Words);
+    QFETCH(QByteArrayList, Here);
+    QFETCH(QByteArrayList, Prog);
+    QFETCH(QByteArrayList, Names);
+    const QByteArray HereFolder = QFile::encodeName(FRoot->filePath(QStringLiteral("here")));
+    const QByteArray ProgFolder = QFile::encodeName(FRoot->filePath(QStringLiteral("prog")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(HereFolder)) && QDir().mkpath(QFile::decodeName(ProgFolder)));
+    QVERIFY(MakeEntries(HereFolder, Here));
+    QVERIFY(MakeEntries(ProgFolder, Prog));
+    QVERIFY(QDir::setCurrent(QFile::decodeName(HereFolder)));
+    for (QByteArray& Name : Names)
+        Name.replace("<prog>", ProgFolder);
+    QCOMPARE(CommandLineFileNames(Words, ProgFolder), Names);
+}
+
 void TestCommandLine::helpAndVersion_data()
 {
     QTest::addColumn<QString>("Argument");
@@ -250,6 +293,38 @@ void TestCommandLine::programPlaysNamedFile()
     QVERIFY2(Exited, "did not play the file and exit by itself");
     QCOMPARE(Sonorel.exitStatus(), QProcess::NormalExit);
     QCOMPARE(Sonorel.exitCode(), 0);
+}
+
+void TestCommandLine::programPlaysSeveralFiles()
+{
+    QVERIFY(QFile::exists(Program));
+    for (const char* Name : {"first.aud", "second.aud"})
+        QVERIFY(WriteFile(FRoot->filePath(QString::fromLatin1(Name)), AudBytes({.Chunks = AudBuilder::FullChunks(4)})));
+    QProcess Sonorel;
+    QProcessEnvironment Environment = NoDisplay(FRoot->path());
+    Environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sonorel.app=true"));
+    Sonorel.setProcessEnvironment(Environment);
+    Sonorel.setWorkingDirectory(FRoot->path());
+    Sonorel.start(
+        Program,
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("first"), QStringLiteral("second")});
+    const bool Exited = Sonorel.waitForFinished(20000);
+    if (!Exited) {
+        Sonorel.kill();
+        Sonorel.waitForFinished();
+    }
+    QVERIFY2(Exited, "did not play the files and exit by itself");
+    QCOMPARE(Sonorel.exitCode(), 0);
+    // The log names each file loaded and each start, in order.
+    QStringList Seen;
+    for (const QString& Line : QString::fromUtf8(Sonorel.readAllStandardError()).split(u'\n'))
+        if (Line.contains(QStringLiteral("loaded first.aud")) || Line.contains(QStringLiteral("loaded second.aud"))
+            || Line.endsWith(QStringLiteral("state: playing")))
+            Seen << Line.mid(Line.indexOf(QStringLiteral("sonorel.app")));
+    QCOMPARE(Seen.size(), 4);
+    QVERIFY2(Seen[0].contains(QStringLiteral("first.aud")) && Seen[1].endsWith(QStringLiteral("playing"))
+                 && Seen[2].contains(QStringLiteral("second.aud")) && Seen[3].endsWith(QStringLiteral("playing")),
+             qPrintable(Seen.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -23,9 +23,12 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QSet>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -207,6 +210,14 @@ private Q_SLOTS:
     void dropPlays();
     void dropRefused_data();
     void dropRefused();
+    // Files named together on the command line or dropped together play in turn, a
+    // refused one passed in the status bar without a box; the place shows before the
+    // name; a command-line list ends the program after the last.
+    void severalFilesInTurn_data();
+    void severalFilesInTurn();
+    // Next and Previous from the bus walk the open file's folder, take over from a
+    // command-line file, and announce CanGoNext, CanGoPrevious and each new track.
+    void nextAndPreviousFromTheBus();
 
 private:
     void Start(const QStringList& Arguments = {});
@@ -747,6 +758,99 @@ void TestDesktop::dropRefused()
     Settle();
     QVERIFY(Mainform->LoadedFileName().isEmpty());
     QVERIFY(!Player()->Active());
+}
+
+void TestDesktop::severalFilesInTurn_data()
+{
+    QTest::addColumn<bool>("Dropped"); // otherwise named on the command line
+    QTest::newRow("command line") << false;
+    QTest::newRow("drop") << true;
+}
+
+void TestDesktop::severalFilesInTurn()
+{
+    QFETCH(bool, Dropped);
+    const QString Refused = FFiles.filePath(QStringLiteral("refused in list.aud"));
+    QVERIFY(WriteFile(Refused, AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)})));
+    const QStringList Files{Fixture(QStringLiteral("first in list.aud")), Refused,
+                            Fixture(QStringLiteral("last in list.aud"))};
+    if (Dropped) {
+        Start();
+        QList<QUrl> Urls;
+        for (const QString& File : Files)
+            Urls << QUrl::fromLocalFile(File);
+        QMimeData Data;
+        Data.setUrls(Urls);
+        QDragEnterEvent Enter(QPoint(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Mainform, &Enter);
+        QVERIFY(Enter.isAccepted());
+        QDropEvent Drop(QPointF(50, 50), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Mainform, &Drop);
+        QVERIFY(Drop.isAccepted());
+    } else {
+        Start(Files);
+    }
+    QTRY_VERIFY(Player()->Active());
+    QCOMPARE(Mainform->LoadedFileName(), Files[0]);
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("1/3  first in list.aud"));
+    QCOMPARE(EndWhenDone(), !Dropped);
+
+    PlayOut();
+    QCOMPARE(Mainform->LoadedFileName(), Files[2]);
+    QVERIFY(Player()->Active());
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("3/3  last in list.aud"));
+    QCOMPARE(Mainform->StatusBar1->currentMessage(), QStringLiteral("Skipped: Unknown AUD format! ") + Refused);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+    QCOMPARE(Sim()->LastStreamName(), std::string("last in list.aud"));
+
+    PlayOut();
+    // After the last: a command-line list ends the program, a dropped one stays.
+    QTRY_COMPARE(Mainform->isVisible(), Dropped);
+    QVERIFY(FAnswerer->Texts.isEmpty());
+}
+
+void TestDesktop::nextAndPreviousFromTheBus()
+{
+    QVERIFY(QDir(FFiles.path()).mkpath(QStringLiteral("walk")));
+    const QString A = Fixture(QStringLiteral("walk/a.aud"));
+    const QString B = Fixture(QStringLiteral("walk/b.aud"));
+    const QString C = Fixture(QStringLiteral("walk/c.aud"));
+    Start({B});
+    TBusClient& Client = *FClient;
+    QTRY_VERIFY(Player()->Active());
+    QVERIFY(EndWhenDone());
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("CanGoNext")), QVariant(true));
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("CanGoPrevious")), QVariant(true));
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("b.aud")); // nothing walked yet
+    const QString FirstTrack = TrackId(Client.Get(PlayerInterface, QStringLiteral("Metadata")).toMap());
+
+    QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Next")).type() == QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(Mainform->LoadedFileName(), C);
+    QVERIFY(!EndWhenDone()); // taken over
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("PlaybackStatus")), QVariant(QStringLiteral("Playing")));
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("3/3  c.aud"));
+    const QVariantMap Metadata = Client.Get(PlayerInterface, QStringLiteral("Metadata")).toMap();
+    QCOMPARE(Metadata.value(QStringLiteral("xesam:title")), QVariant(QStringLiteral("c.aud")));
+    QVERIFY(TrackId(Metadata) != FirstTrack);
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("CanGoNext")), QVariant(false));
+    // At the last file Next does nothing.
+    QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Next")).type() == QDBusMessage::ReplyMessage);
+    Settle();
+    QCOMPARE(Mainform->LoadedFileName(), C);
+
+    QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Previous")).type() == QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(Mainform->LoadedFileName(), B);
+    QVERIFY(Client.Call(PlayerInterface, QStringLiteral("Previous")).type() == QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(Mainform->LoadedFileName(), A);
+    QCOMPARE(Client.Get(PlayerInterface, QStringLiteral("CanGoPrevious")), QVariant(false));
+    QTRY_COMPARE(Client.ChangesOf(QStringLiteral("CanGoPrevious")), (QVariantList{true, false}));
+    QCOMPARE(Client.ChangesOf(QStringLiteral("CanGoNext")), (QVariantList{true, false, true}));
+    // Each file a new track: b, c, b, a.
+    QStringList Tracks;
+    for (const QVariant& Change : Client.ChangesOf(QStringLiteral("Metadata")))
+        Tracks << TrackId(Change.toMap());
+    QCOMPARE(Tracks.size(), 4);
+    QCOMPARE(QSet<QString>(Tracks.begin(), Tracks.end()).size(), 4);
 }
 
 QTEST_MAIN(TestDesktop)

@@ -17,10 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -159,6 +161,12 @@ private Q_SLOTS:
     // the position panel and the progress display at once; nothing without a file; the
     // seek buttons stay disabled; the keys repeat when held.
     void seekKeys();
+    // N and P, and the media keys, walk the open file's folder: a playing file goes on
+    // playing in the next; the place and the keys show in the last panel and its tip.
+    void nextAndPreviousKeys();
+    // Several files chosen together in the open dialog: the first is loaded, the others
+    // follow it.
+    void openDialogSeveral();
     // Every tool button, the progress display and the panels have an accessible name;
     // the tool buttons have tips naming their action and key, the Play button's
     // following what a click does.
@@ -527,7 +535,7 @@ void TestMainform::openDialog()
         }
         Title = Dialog->windowTitle();
         Filters = Dialog->nameFilters();
-        ExistingOnly = Dialog->fileMode() == QFileDialog::ExistingFile;
+        ExistingOnly = Dialog->fileMode() == QFileDialog::ExistingFiles;
         Offered << Dialog->selectedFiles().value(0);
         // Typed into the name field, as a user would.
         if (auto* NameField = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
@@ -1236,6 +1244,61 @@ void TestMainform::seekKeys()
         QVERIFY(!Button->isEnabled());
     for (QAction* Key : {Form.BackKey, Form.ForwardKey, Form.StartKey, Form.EndKey})
         QVERIFY(Key->autoRepeat());
+void TestMainform::nextAndPreviousKeys()
+{
+    QVERIFY(QDir(FFiles.path()).mkpath(QStringLiteral("keys")));
+    const QString A = Fixture(QStringLiteral("keys/a.aud"), LongFile);
+    const QString B = Fixture(QStringLiteral("keys/b.aud"), LongFile);
+    const QString C = Fixture(QStringLiteral("keys/c.aud"), LongFile);
+    Start();
+    TMainform& Form = *Mainform;
+    LoadAndPlay(B);
+    QCOMPARE(Form.Panels[2]->text(), QStringLiteral("b.aud"));
+    QVERIFY(Form.Panels[2]->toolTip().isEmpty());
+    const std::pair<Qt::Key, QString> Steps[]
+        = {{Qt::Key_N, C}, {Qt::Key_N, C}, {Qt::Key_P, B}, {Qt::Key_MediaPrevious, A}, {Qt::Key_MediaNext, B}};
+    for (const auto& [Key, Path] : Steps) {
+        PressKey(Key);
+        QCOMPARE(Form.LoadedFileName(), Path);
+        QVERIFY(Player()->Active());
+    }
+    QCOMPARE(Form.Panels[2]->text(), QStringLiteral("2/3  b.aud"));
+    QCOMPARE(Form.Panels[2]->toolTip(), QStringLiteral("File 2 of 3. Next file: N, previous file: P"));
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
+    QVERIFY(FAnswerer->Texts.isEmpty());
+}
+
+void TestMainform::openDialogSeveral()
+{
+    QVERIFY(QDir(FFiles.path()).mkpath(QStringLiteral("chosen")));
+    const QString A = Fixture(QStringLiteral("chosen/a.aud"), LongFile);
+    const QString B = Fixture(QStringLiteral("chosen/b.aud"), LongFile);
+    Fixture(QStringLiteral("chosen/c.aud"), LongFile); // not chosen
+    Start();
+    FAnswerer->OnDialog = [&](QWidget* Modal) {
+        auto* Dialog = qobject_cast<QFileDialog*>(Modal);
+        if (Dialog == nullptr) {
+            Modal->close();
+            return;
+        }
+        Dialog->setDirectory(FFiles.filePath(QStringLiteral("chosen")));
+        if (auto* NameField = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            NameField->setText(QStringLiteral("\"b.aud\" \"a.aud\""));
+        static_cast<QDialog*>(Dialog)->accept();
+        if (Dialog->isVisible())
+            Dialog->reject();
+    };
+    Mainform->EjectBtn->click();
+    QCOMPARE(Mainform->Playback->Place().Count, 2);
+    const QString First = Mainform->LoadedFileName();
+    QVERIFY2(First == A || First == B, qPrintable(First));
+    QVERIFY(!Player()->Active()); // loaded, as one file chosen is
+    Mainform->PlayBtnClick(Mainform->PlayBtn);
+    PlayOut();
+    const QString Second = Mainform->LoadedFileName();
+    QCOMPARE(QSet<QString>({First, Second}), QSet<QString>({A, B}));
+    QVERIFY(Player()->Active());
+    QCOMPARE(Mainform->Panels[2]->text(), QStringLiteral("2/2  ") + QFileInfo(Second).fileName());
 }
 
 void TestMainform::accessibleNamesAndTips()

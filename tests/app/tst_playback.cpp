@@ -1,6 +1,7 @@
 // The playback model alone, without a widget, on the simulated sound device
 // (SONOREL_AUDIO=sim, buffers finished by hand): the states the transport passes through,
-// and the end-of-play policy for each combination of Repeat, Rewind and the end when done.
+// and the end-of-play policy for each combination of Repeat, Rewind and the end when done,
+// also in a list of files and in a walk through a folder.
 #include "TestFiles.h"
 #include "WavBuilder.h"
 
@@ -9,6 +10,7 @@
 #include "audio/Player.h"
 #include "audio/SimWaveBackend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,6 +114,20 @@ private Q_SLOTS:
     // reason, and anything else that is no AUD file stays an unknown format.
     void wavFiles_data();
     void wavFiles();
+    // Files given together play in turn, a file that does not load is passed with its
+    // reason and no box; the options act after the last, and Repeat repeats the file
+    // that plays.
+    void listEndOfPlay_data();
+    void listEndOfPlay();
+    // None of the files given loads: one message, nothing to play.
+    void listNothingPlayable();
+    // A read error cuts a file of a list short: it is passed as a file that does not
+    // load, and the next one plays; at the last file it is a box as for a single file.
+    void listReadErrorPassed();
+    // A single file ends as it always has; next and previous walk its folder, passing a
+    // file that does not load; once walked, the end moves on; a walk that finds nothing
+    // to play opens the file it started from again.
+    void folderWalk();
 
 private:
     QString Fixture(const QString& Name, const QByteArray& Bytes);
@@ -597,6 +613,186 @@ void TestPlayback::repeatAfterAMove()
     CompleteBuffers(1);
     QCOMPARE(Model.Position().Bytes, Heard);
     QCOMPARE(Model.State(), TPlaybackState::Playing);
+namespace {
+
+QString Title(const TPlayback& Model) { return Model.FileTitle(); }
+
+// A header Load refuses.
+QByteArray RefusedBytes() { return AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)}); }
+
+} // namespace
+
+void TestPlayback::listEndOfPlay_data()
+{
+    QTest::addColumn<bool>("Repeat");
+    QTest::addColumn<bool>("Rewind");
+    QTest::addColumn<bool>("EndWhenDone");
+    QTest::addColumn<int>("Position"); // bytes, after the last file's end
+    QTest::newRow("no options: the last stays at its end") << false << false << false << LongFileOutput;
+    QTest::newRow("rewind after the last only") << false << true << false << 0;
+    QTest::newRow("end when done after the last only") << false << false << true << LongFileOutput;
+    QTest::newRow("repeat: the first file repeats") << true << false << true << OutputBufferSize;
+}
+
+void TestPlayback::listEndOfPlay()
+{
+    QFETCH(bool, Repeat);
+    QFETCH(bool, Rewind);
+    QFETCH(bool, EndWhenDone);
+    QFETCH(int, Position);
+    TPlayback& Model = *FPlayback;
+    const QString Refused = Fixture(QStringLiteral("refused.aud"), RefusedBytes());
+    const QByteArrayList Files{QFile::encodeName(Fixture(QStringLiteral("one.aud"), AudBytes(LongFile))),
+                               QFile::encodeName(Refused),
+                               QFile::encodeName(Fixture(QStringLiteral("two.aud"), AudBytes(LongFile)))};
+    Model.SetRepeat(Repeat);
+    Model.SetRewind(Rewind);
+    Model.SetEndWhenDone(EndWhenDone);
+    QSignalSpy DoneSpy(&Model, &TPlayback::Done);
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    QSignalSpy Passed(&Model, &TPlayback::FilePassed);
+    QVERIFY(Model.LoadList(Files));
+    QCOMPARE(Title(Model), QStringLiteral("one.aud"));
+    QVERIFY(Model.CanGoNext());
+    QVERIFY(!Model.CanGoPrevious());
+    QCOMPARE(Model.Place().Number, 1);
+    QCOMPARE(Model.Place().Count, 3);
+    Model.Play();
+
+    if (Repeat) {
+        // One pass and the next one's first buffer: still the first file, same stream.
+        CompleteBuffers(LongFileBuffers + 1);
+        QCOMPARE(Title(Model), QStringLiteral("one.aud"));
+        QCOMPARE(Model.State(), TPlaybackState::Playing);
+        QCOMPARE(Model.Position().Bytes, Position);
+        QCOMPARE(Sim()->Counts().Opens, 1);
+        QCOMPARE(Passed.size(), 0);
+        QCOMPARE(DoneSpy.size(), 0);
+        return;
+    }
+    PlayOut(); // the first file's end: the refused one is passed, the third plays
+    QCOMPARE(Title(Model), QStringLiteral("two.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
+    QCOMPARE(Model.Place().Number, 3);
+    QCOMPARE(Passed.size(), 1);
+    QCOMPARE(Passed.at(0).at(0).toString(), QStringLiteral("Unknown AUD format!\n") + Refused);
+    QCOMPARE(DoneSpy.size(), 0);
+    QCOMPARE(Model.EndWhenDone(), EndWhenDone);
+    QCOMPARE(Model.Position().Bytes, 0);
+
+    PlayOut(); // the last file's end
+    QCOMPARE(Title(Model), QStringLiteral("two.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Ended);
+    QCOMPARE(Model.Position().Bytes, Position);
+    QCOMPARE(DoneSpy.size(), EndWhenDone ? 1 : 0);
+    QCOMPARE(Errors.size(), 0);
+    QCOMPARE(Sim()->Counts().Opens, 2);
+    QCOMPARE(Sim()->OpenDevices(), 0);
+}
+
+void TestPlayback::listNothingPlayable()
+{
+    TPlayback& Model = *FPlayback;
+    const QString Missing = FFiles.filePath(QStringLiteral("missing.aud"));
+    const QString Refused = Fixture(QStringLiteral("refused.aud"), RefusedBytes());
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    QSignalSpy Passed(&Model, &TPlayback::FilePassed);
+    QVERIFY(!Model.LoadList({QFile::encodeName(Missing), QFile::encodeName(Refused)}));
+    QCOMPARE(Model.State(), TPlaybackState::NoFile);
+    QCOMPARE(Passed.size(), 2);
+    QCOMPARE(Passed.at(0).at(0).toString(),
+             QStringLiteral("Cannot open the sound file \"%1\": No such file or directory.").arg(Missing));
+    QCOMPARE(Errors.size(), 1);
+    QCOMPARE(Errors.at(0).at(0).toString(),
+             QStringLiteral("None of the 2 files can be played.\nUnknown AUD format!\n") + Refused);
+    Model.Play();
+    QCOMPARE(Sim()->Counts().Opens, 0);
+}
+
+void TestPlayback::listReadErrorPassed()
+{
+    TPlayback& Model = *FPlayback;
+    const QByteArrayList Files{QFile::encodeName(Fixture(QStringLiteral("cut.aud"), AudBytes(LongFile))),
+                               QFile::encodeName(Fixture(QStringLiteral("whole.aud"), AudBytes(LongFile)))};
+    Model.SetEndWhenDone(true);
+    QSignalSpy DoneSpy(&Model, &TPlayback::Done);
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    QSignalSpy Passed(&Model, &TPlayback::FilePassed);
+    QVERIFY(Model.LoadList(Files));
+    Model.Play();
+    Model.File().Close(); // the next refill cannot read
+    PlayOut();
+    QCOMPARE(Passed.size(), 1);
+    QVERIFY(!Passed.at(0).at(0).toString().isEmpty());
+    QCOMPARE(Errors.size(), 0);
+    QCOMPARE(Title(Model), QStringLiteral("whole.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
+    QVERIFY(Model.EndWhenDone());
+
+    Model.File().Close(); // the last one: reported, and the program stays
+    PlayOut();
+    QCOMPARE(Passed.size(), 1);
+    QCOMPARE(Errors.size(), 1);
+    QCOMPARE(DoneSpy.size(), 0);
+    QCOMPARE(Model.State(), TPlaybackState::Ended);
+    QCOMPARE(Sim()->OpenDevices(), 0);
+}
+
+void TestPlayback::folderWalk()
+{
+    TPlayback& Model = *FPlayback;
+    QVERIFY(QDir(FFiles.path()).mkpath(QStringLiteral("walk")));
+    const QString A = Fixture(QStringLiteral("walk/a.aud"), AudBytes(LongFile));
+    const QString B = Fixture(QStringLiteral("walk/b.aud"), RefusedBytes());
+    const QString C = Fixture(QStringLiteral("walk/c.aud"), AudBytes(LongFile));
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    QSignalSpy Passed(&Model, &TPlayback::FilePassed);
+
+    // On its own, a file ends as it always has.
+    QVERIFY(Model.Load(QFile::encodeName(A)));
+    QCOMPARE(Model.Place().Count, 0);
+    QVERIFY(Model.CanGoNext());
+    QVERIFY(!Model.CanGoPrevious());
+    Model.Play();
+    PlayOut();
+    QCOMPARE(Title(Model), QStringLiteral("a.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Ended);
+
+    // Next from an ended file: b is passed, c waits at its start.
+    QVERIFY(Model.Next());
+    QCOMPARE(Title(Model), QStringLiteral("c.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Loaded);
+    QCOMPARE(Passed.size(), 1);
+    QCOMPARE(Passed.at(0).at(0).toString(), QStringLiteral("Unknown AUD format!\n") + B);
+    QCOMPARE(Model.Place().Number, 3);
+    QCOMPARE(Model.Place().Count, 3);
+    QVERIFY(!Model.CanGoNext());
+    QVERIFY(!Model.Next()); // the last: nothing happens
+    QCOMPARE(Title(Model), QStringLiteral("c.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Loaded);
+
+    // Previous while playing: a plays; at its end the walk moves on to c.
+    Model.Play();
+    QVERIFY(Model.Previous());
+    QCOMPARE(Title(Model), QStringLiteral("a.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
+    PlayOut();
+    QCOMPARE(Title(Model), QStringLiteral("c.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
+    QCOMPARE(Passed.size(), 3);
+    PlayOut();
+    QCOMPARE(Model.State(), TPlaybackState::Ended);
+
+    // c goes away: from a, only b is left after it, and it does not load; a is opened
+    // again, waiting at its start.
+    QVERIFY(Model.Load(QFile::encodeName(A)));
+    QVERIFY(QFile::remove(C));
+    QVERIFY(!Model.Next());
+    QCOMPARE(Passed.size(), 4);
+    QCOMPARE(Title(Model), QStringLiteral("a.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Loaded);
+    QVERIFY(Model.CanGoNext()); // b is still there
+    QCOMPARE(Errors.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPlayback)

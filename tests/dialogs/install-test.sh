@@ -38,7 +38,7 @@ if [ "$with_program" = ON ]; then
   [ -x "$prefix/bin/sonorel" ] || fail "bin/sonorel is not executable"
 fi
 desktop-file-validate "$prefix/share/applications/sonorel.desktop" || fail "installed entry does not validate"
-grep -qx 'Exec=sonorel %f' "$prefix/share/applications/sonorel.desktop" || fail "entry does not pass the file"
+grep -qx 'Exec=sonorel %F' "$prefix/share/applications/sonorel.desktop" || fail "entry does not pass the file"
 grep -qx 'MimeType=audio/x-westwood-aud;' "$prefix/share/applications/sonorel.desktop" \
   || fail "entry does not name the AUD type"
 
