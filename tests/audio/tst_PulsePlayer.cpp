@@ -5,6 +5,7 @@
 #include "PlayerNotes.h"
 #include "PulseServer.h"
 #include "SampleWalk.h"
+#include "TraceLines.h"
 #include "audio/Player.h"
 #include "audio/PulseWaveBackend.h"
 #include "audio/Trace.h"
@@ -22,22 +23,6 @@
 #include <vector>
 
 namespace {
-
-// The device's trace lines, kept while a test listens.
-std::mutex TraceLock;
-std::vector<std::string> TraceLines;
-
-void KeepTraceLine(const char* Line)
-{
-    std::lock_guard Lock(TraceLock);
-    TraceLines.emplace_back(Line);
-}
-
-std::vector<std::string> TakeTraceLines()
-{
-    std::lock_guard Lock(TraceLock);
-    return std::exchange(TraceLines, {});
-}
 
 constexpr std::size_t DefaultCount = 22050 * 3 + 1234; // a little over 3 s: 4 whole buffers and a part
 

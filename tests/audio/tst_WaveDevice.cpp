@@ -7,6 +7,7 @@
 
 #include "DeviceRecorder.h"
 #include "PulseServer.h"
+#include "TraceLines.h"
 #include "audio/PulseWaveBackend.h"
 #include "audio/SimWaveBackend.h"
 #include "audio/Trace.h"
@@ -24,22 +25,6 @@
 namespace {
 
 QByteArray Q(const std::string& Text) { return QByteArray::fromStdString(Text); }
-
-// The device's trace lines, kept while a test listens.
-std::mutex TraceLock;
-std::vector<std::string> TraceLines;
-
-void KeepTraceLine(const char* Line)
-{
-    std::lock_guard Lock(TraceLock);
-    TraceLines.emplace_back(Line);
-}
-
-std::vector<std::string> TakeTraceLines()
-{
-    std::lock_guard Lock(TraceLock);
-    return std::exchange(TraceLines, {});
-}
 
 // Two seconds of 16-bit mono at 22050 Hz: on the sound server a buffer of this length
 // is still queued when the test looks at it.
