@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TPlayer;
 
@@ -154,6 +155,7 @@ private:
     void EndOfPlay(std::int32_t OutputPosition);
 
     void Report(const QString& Text);
+    void ReportDeviceError(const std::string& Reason);
     void AnnounceState();
 
     std::unique_ptr<TPlayer> FPlayer;
