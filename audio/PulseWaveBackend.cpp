@@ -775,10 +775,9 @@ void TPulseDevice::OpenStream()
     // second) and no latency adjustment (the server would run the sink's cycle to
     // suit a low latency this stream does not need): the device asks for the
     // timing itself, once per buffer, and interpolates in between. A device paused
-    // meanwhile starts paused.
-    FStreamCorked = FCorked;
-    const auto Flags
-        = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | (FCorked ? PA_STREAM_START_CORKED : 0));
+    // meanwhile is paused once the stream is ready.
+    FStreamCorked = false;
+    const auto Flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(FStream, nullptr, &Attr, Flags, nullptr, nullptr) < 0)
         Fail(ServerError());
 }
