@@ -346,14 +346,18 @@ void TPlayback::StartFromTheTop()
     if (Start < 0)
         Rewinding();
     ConfigurePlayer();
-    if (StartPlayer(Start)) {
+    if (StartPlayer(Start))
         FPlayed = true;
-    } else {
-        // The device's own reason goes beneath, when it gave one.
-        const QString Reason = QString::fromStdString(FPlayer->TakeDeviceError());
-        Report(QStringLiteral("Error opening output wave device!") + (Reason.isEmpty() ? QString() : u'\n' + Reason));
-    }
+    else
+        ReportDeviceError(FPlayer->TakeDeviceError());
     AnnounceState();
+}
+
+// The device's own reason goes beneath, when it gave one.
+void TPlayback::ReportDeviceError(const std::string& Reason)
+{
+    const QString Text = QString::fromStdString(Reason);
+    Report(QStringLiteral("Error opening output wave device!") + (Text.isEmpty() ? QString() : u'\n' + Text));
 }
 
 void TPlayback::StopPlayback()
@@ -418,6 +422,8 @@ void TPlayback::ShowProgress(std::int32_t OutputPosition)
 // The end-of-play policy, once a playback has played its last pass to the end by itself
 // and the player has closed (while Repeat is on, passes follow each other within one
 // playback and nothing ends):
+//   - a device that failed after Play is reported as one that failed at Play; the sound
+//     is back at its start (Loaded), neither repeats nor ends the program;
 //   - a read error that cut the sound short is reported; the sound neither repeats nor
 //     ends the program under the message;
 //   - with Repeat (on here means it came back on too late for the playback's last
@@ -433,6 +439,16 @@ void TPlayback::ShowProgress(std::int32_t OutputPosition)
 void TPlayback::EndOfPlay(std::int32_t OutputPosition)
 {
     qCInfo(AppLog) << "pass ended after" << OutputPosition << "bytes of output";
+    // The device failed after Play returned (a sound server that never answered): as
+    // a Play that failed at once, it is reported, and the sound is back at its start.
+    const std::string DeviceError = FPlayer->TakeDeviceError();
+    if (!DeviceError.empty()) {
+        FPlayed = false;
+        Rewinding();
+        AnnounceState();
+        ReportDeviceError(DeviceError);
+        return;
+    }
     const std::string FillError = FPlayer->TakeFillError();
     if (!FillError.empty() && PassOnAfterError(QString::fromStdString(FillError)))
         return;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TPlayer;
 
@@ -199,6 +200,7 @@ private:
     void EndOfPlay(std::int32_t OutputPosition);
 
     void Report(const QString& Text);
+    void ReportDeviceError(const std::string& Reason);
     void AnnounceState();
 
     // Moving.

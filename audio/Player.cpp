@@ -28,9 +28,15 @@
 // notification opens a new device from there; its completions wait on the completion
 // thread until the current one returns.
 //
-// Play primes the ring with the device paused and restarts it, holding FIdle, when all
+// Play primes the ring holding FIdle, with the device paused, and restarts it when all
 // buffers are written, so no completion can run while the owner's thread is still
-// filling: the priming and the refills never run at the same time.
+// filling: the priming and the refills never run at the same time. A write that fails
+// while priming stops the playback only once the token is given back.
+//
+// The device does not wait for its sound server at the open. One that cannot be made
+// ready after all reports WOM_FAILED on the completion thread; the player then ends the
+// playback as a final buffer does, keeps the device's reason for TakeDeviceError and
+// raises the finished notification, if it wins the stop.
 //
 // When the owner stops while the completion thread is finishing the playback by itself,
 // the owner's Stop finds FActive already clear and waits for FIdle, that is for that stop
@@ -155,13 +161,25 @@ bool TPlayer::Play(std::int32_t Loops)
     FRestart = true;
     FPassBytes = 0;
     FPosition = 0;
-    // Nothing finishes while the ring is being primed.
+    // Nothing finishes while the ring is being primed, and a failure the device reports
+    // meanwhile waits for the token. Once restarted, buffers may finish and the playback
+    // may end and close the device on the completion thread before the restart returns.
+    // A Play from the finished notification holds the token already.
+    const bool Inside = InsideCompletion == this;
+    if (!Inside)
+        AcquireIdle();
+    FPriming = true;
+    FPrimingWriteFailed = false;
     waveOutPause(FWaveOut);
     for (std::int32_t Index = 0; Index < FBufferCount; ++Index)
         FeedNext();
-    // Under the idle token: once restarted, buffers may finish and the playback may end
-    // and close the device on the completion thread before the restart call returns.
-    IfActiveHoldingIdle([this] { waveOutRestart(FWaveOut); });
+    FPriming = false;
+    if (!FPrimingWriteFailed)
+        waveOutRestart(FWaveOut);
+    if (!Inside)
+        ReleaseIdle();
+    if (FPrimingWriteFailed)
+        StopPlayback();
     return true;
 }
 
@@ -337,7 +355,11 @@ void TPlayer::FeedNext()
     if (!FActive.load())
         return;
     if (waveOutWrite(FWaveOut, Header, HeaderSize) != MMSYSERR_NOERROR) {
-        StopPlayback();
+        FFeeding = false;
+        if (FPriming)
+            FPrimingWriteFailed = true; // Play stops once it has let go of the token
+        else
+            StopPlayback();
         return;
     }
     FFillIndex = (FFillIndex + 1) % FBufferCount;
@@ -432,11 +454,38 @@ bool TPlayer::FillBuffer(std::int32_t Index)
     return Feeding;
 }
 
-void TPlayer::WaveOutDone(HWAVEOUT, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR)
+void TPlayer::WaveOutDone(HWAVEOUT Device, UINT Msg, DWORD_PTR Instance, DWORD_PTR Param1, DWORD_PTR)
 {
-    if (Msg != WOM_DONE)
+    if (Msg == WOM_DONE)
+        reinterpret_cast<TPlayer*>(Instance)->Completed(reinterpret_cast<WAVEHDR*>(Param1));
+    else if (Msg == WOM_FAILED)
+        reinterpret_cast<TPlayer*>(Instance)->Failed(Device);
+}
+
+// The device of this playback could not be made ready after Play returned: the playback
+// ends here, the device's reason is kept for TakeDeviceError, and the finished
+// notification tells the owner, once, unless the owner's stop came first.
+void TPlayer::Failed(HWAVEOUT Device)
+{
+    if (InsideCompletion == this)
+        return; // delivered by the reset of a stop this completion is running
+    AcquireIdle();
+    if (!FActive.load() || Device != FWaveOut) {
+        ReleaseIdle(); // a playback already stopped
         return;
-    reinterpret_cast<TPlayer*>(Instance)->Completed(reinterpret_cast<WAVEHDR*>(Param1));
+    }
+    std::string Reason = waveOutErrorText(Device);
+    if (Reason.empty())
+        Reason = "the sound device could not be opened";
+    // The position heard: the stop's reset hands back the buffers that never played.
+    const std::int32_t Heard = FPosition;
+    const TPlayer* Outer = std::exchange(InsideCompletion, this);
+    if (StopPlayback()) {
+        KeepDeviceError(std::move(Reason));
+        Notify(Heard, true);
+    }
+    InsideCompletion = Outer;
+    ReleaseIdle();
 }
 
 void TPlayer::Completed(WAVEHDR* Header)

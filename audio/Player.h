@@ -45,7 +45,8 @@ using TPlayerNotify = std::function<void(std::int32_t Position, bool Finished)>;
 //     and when a fill returns frEnd: on the completion thread during a refill, but on the
 //     caller's thread, inside Play, when the end of the data is met while Play primes
 //     the ring;
-//   - with Finished true, on the completion thread only, after the player has closed.
+//   - with Finished true, on the completion thread only, after the player has closed:
+//     at the end of the playback, or when its device failed after Play (see Play).
 // The owner's Stop waits for the completion thread, so the notification must never wait
 // for the owner's thread (post to it instead).
 //
@@ -77,12 +78,18 @@ public:
     // name; empty: the program's name).
     void SetStreamName(std::string Name);
 
-    // Stops the current playback (as Stop), opens the device, blocking until it is ready
-    // or has failed, and primes the ring: the fill procedure runs once per buffer on the
-    // caller's thread before Play returns, and may notify there. Does not wait for any
-    // sound to play. Loops is the number of passes (0: endless). False when the device
-    // cannot be opened or prepared; throws std::bad_alloc when the buffers cannot be had
-    // (nothing is held then).
+    // Stops the current playback (as Stop), opens the device and primes the ring: the
+    // fill procedure runs once per buffer on the caller's thread before Play returns, and
+    // may notify there. Waits neither for the sound server nor for any sound to play:
+    // the device connects on a thread of its own and plays the primed buffers once it is
+    // ready. Loops is the number of passes (0: endless). False when the device fails at
+    // once (a format it does not take, a server that refuses the connection) or cannot
+    // prepare the buffers; TakeDeviceError then says why. A device that fails after Play
+    // returned true (a server that never answers: after its 5 s timeout) ends the
+    // playback as a finished one does: the finished notification comes once, on the
+    // completion thread, with TakeDeviceError saying why (empty after a playback that
+    // ended normally). Throws std::bad_alloc when the buffers cannot be had (nothing is
+    // held then).
     bool Play(std::int32_t Loops);
     // While a playback runs: false makes the pass being filled now the last one (the
     // playback then ends after it, with the finished notification); true keeps passes
@@ -99,6 +106,7 @@ public:
     // notification started), then resets and closes the device, waiting for the
     // completion thread to hand back every buffer. When Stop returns, the stopped playback
     // raises nothing more. Raises no finished notification itself. No effect when closed.
+    // A device still waiting for its sound server is closed at once, without waiting for it.
     void Stop();
 
     // The device is open and playing (also while paused or draining), and the device is
@@ -109,9 +117,9 @@ public:
     // The text of the last error that ended a fill procedure with an exception, and
     // clears it; empty when there was none. Any thread; a short lock.
     std::string TakeFillError();
-    // Why the last Play could not open the device, in words (the sound server's own text
-    // where it gave one), and clears it; empty when there was nothing to say. Any thread;
-    // a short lock.
+    // Why the last Play could not open the device, or why its device failed later (see
+    // Play), in words (the sound server's own text where it gave one), and clears it;
+    // empty when there was nothing to say. Any thread; a short lock.
     std::string TakeDeviceError();
 
 private:
@@ -130,6 +138,7 @@ private:
     std::uint8_t CallFillProc(std::int32_t Index, std::int32_t At, std::int32_t& Len, bool& Failed);
     bool PassDue(std::int32_t Len) const;
     void Completed(WAVEHDR* Header);
+    void Failed(HWAVEOUT Device);
     bool StopPlayback();
     void Notify(std::int32_t Position, bool Finished);
     void KeepFillError(std::string Text);
@@ -159,6 +168,8 @@ private:
     std::atomic<bool> FActive{false};
     std::atomic<bool> FPaused{false};
     bool FFeeding = false;
+    bool FPriming = false;            // Play is filling the ring, holding FIdle
+    bool FPrimingWriteFailed = false; // and a write failed: Play stops once it lets go
     std::atomic<bool> FIdle{true};
     TFillProc FFillProc = nullptr;
     std::string FStreamName;

@@ -16,7 +16,8 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// How long the device waits for the server to answer before it gives up on it.
+// How long the device waits for the server to answer, from the open to a ready stream,
+// before it gives up on it. The wait is on the main loop thread: the open returns at once.
 constexpr pa_usec_t ConnectTimeout = 5 * PA_USEC_PER_SEC;
 constexpr pa_usec_t OperationTimeout = 2 * PA_USEC_PER_SEC;
 // How much the server keeps buffered ahead of playback. It must fit in what the writer
@@ -105,10 +106,21 @@ public:
 
     TCompletionThread::TTarget Target;
 
-    // Opens the stream: checks the format, connects, creates the stream. On failure
-    // Error() says why and nothing is held.
+    // Checks the format and begins to connect; the stream is created on the main loop
+    // thread once the server answers. Fails at once only for a format the server cannot
+    // take or a connection refused at once; then Error() says why and nothing is held.
+    // Otherwise WOM_OPEN is posted, and a server that fails later, or does not answer
+    // within ConnectTimeout, is reported with WOM_FAILED.
     MMRESULT Start(const WAVEFORMATEX& Format, const std::string& StreamName);
     const std::string& Error() const { return FError; }
+
+    std::string ErrorText() override
+    {
+        pa_threaded_mainloop_lock(FLoop);
+        std::string Text = FFailed ? FError : std::string();
+        pa_threaded_mainloop_unlock(FLoop);
+        return Text;
+    }
 
     MMRESULT Write(WAVEHDR* Header) override
     {
@@ -128,8 +140,9 @@ public:
     }
 
     // Twice the server's target: the target itself, the buffers that have played but wait
-    // for the clock's lead, and room for a refill that comes late on a busy machine.
-    DWORD QueueHint() override { return static_cast<DWORD>(2 * FTargetBytes); }
+    // for the clock's lead, and room for a refill that comes late on a busy machine. The
+    // target asked for: the open does not wait for what the server grants.
+    DWORD QueueHint() override { return static_cast<DWORD>(2 * FAskedTargetBytes); }
 
     MMRESULT Pause() override
     {
@@ -162,7 +175,7 @@ public:
     {
         pa_threaded_mainloop_lock(FLoop);
         CancelDrain();
-        if (!FLost)
+        if (FReady && !FLost)
             Await(pa_stream_flush(FStream, OperationDone, this));
         // Everything handed over or still waiting goes back, in write order.
         while (!FSent.Empty())
@@ -173,13 +186,14 @@ public:
         FCarryLength = 0;
         FDrainDue = false;
         FDrainFailed = false;
-        // After a flush the server writes on from its read position.
-        if (!FLost) {
+        // After a flush the server writes on from its read position. Before the stream is
+        // ready nothing was handed over.
+        if (FReady && !FLost) {
             Await(pa_stream_update_timing_info(FStream, OperationDone, this));
             const pa_timing_info* Timing = pa_stream_get_timing_info(FStream);
             if (Timing != nullptr && Timing->write_index >= 0)
                 FOffset = static_cast<std::uint64_t>(Timing->write_index);
-        } else {
+        } else if (FLost) {
             FOffset = FLostBase = LostPlayed();
             FLostSince = TClock::now();
         }
@@ -204,8 +218,9 @@ public:
     }
 
 private:
-    MMRESULT Connect(TClock::time_point Deadline);
-    MMRESULT OpenStream(const std::string& StreamName, const pa_sample_spec& SampleSpec, TClock::time_point Deadline);
+    MMRESULT Connect();
+    void OpenStream();
+    void StreamReady();
 
     // Stops the main loop thread and frees the stream and the connection.
     void Release()
@@ -214,6 +229,10 @@ private:
             return;
         pa_threaded_mainloop_lock(FLoop);
         CancelDrain();
+        if (FGiveUp != nullptr) {
+            FApi->time_free(FGiveUp);
+            FGiveUp = nullptr;
+        }
         if (FTimer != nullptr) {
             FApi->time_free(FTimer);
             FTimer = nullptr;
@@ -248,6 +267,8 @@ private:
     // the main loop thread a wake-up for every buffer the player writes.
     bool CanWaitForRequest() const
     {
+        if (!FReady)
+            return true; // the stream is not there yet: it takes everything when it is
         if (FLost)
             return false;
         if (FCorked)
@@ -302,20 +323,62 @@ private:
     // The server's own words for its last error on this connection.
     const char* ServerError() const { return pa_strerror(pa_context_errno(FContext)); }
 
+    // The connection's progress: once it is ready the stream is created; a connection
+    // that fails before the stream is ready fails the open, one that fails later loses
+    // the server.
     static void ContextState(pa_context* Context, void* UserData)
     {
         auto* Self = static_cast<TPulseDevice*>(UserData);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(Context)))
-            Self->MarkLost("connection");
+        const pa_context_state_t State = pa_context_get_state(Context);
+        if (State == PA_CONTEXT_READY && Self->FStream == nullptr && !Self->FFailed) {
+            AudioTrace("connected to %s (%s)", pa_context_get_server(Context),
+                       pa_context_is_local(Context) == 1 ? "local" : "remote");
+            Self->OpenStream();
+        } else if (!PA_CONTEXT_IS_GOOD(State)) {
+            if (Self->FReady)
+                Self->MarkLost("connection");
+            else
+                Self->Fail(Self->ServerError());
+        }
         pa_threaded_mainloop_signal(Self->FLoop, 0);
     }
 
     static void StreamState(pa_stream* Stream, void* UserData)
     {
         auto* Self = static_cast<TPulseDevice*>(UserData);
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(Stream)))
-            Self->MarkLost("stream");
+        const pa_stream_state_t State = pa_stream_get_state(Stream);
+        if (State == PA_STREAM_READY && !Self->FReady && !Self->FFailed) {
+            Self->StreamReady();
+        } else if (!PA_STREAM_IS_GOOD(State)) {
+            if (Self->FReady)
+                Self->MarkLost("stream");
+            else
+                Self->Fail(Self->ServerError());
+        }
         pa_threaded_mainloop_signal(Self->FLoop, 0);
+    }
+
+    // The server did not make the stream ready in time.
+    static void GiveUp(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* UserData)
+    {
+        auto* Self = static_cast<TPulseDevice*>(UserData);
+        if (!Self->FReady)
+            Self->Fail("no sound server answered");
+    }
+
+    // The open has failed after all: the owner hears of it once, with WOM_FAILED, and the
+    // buffers it wrote stay queued, finishing nothing, until it resets the device. During
+    // Start the failure is Start's own result instead.
+    void Fail(std::string Text)
+    {
+        if (FFailed || FReady)
+            return;
+        FFailed = true;
+        FError = std::move(Text);
+        if (FOpened) {
+            AudioTrace("device not opened: %s", FError.c_str());
+            FCompletion->Post(&Target, WOM_FAILED);
+        }
     }
 
     // The sink wanted this stream's data and found none: a gap in the sound, unless the
@@ -388,9 +451,12 @@ private:
         Self->Check();
     }
 
+    // Tells the server whether the stream is paused; before the stream is ready, the
+    // stream takes the state it should have once it is.
     void Cork(int Corked)
     {
-        if (!FLost) {
+        if (FReady && !FLost) {
+            FStreamCorked = Corked != 0;
             pa_operation* Cork = pa_stream_cork(FStream, Corked, nullptr, nullptr);
             if (Cork != nullptr)
                 pa_operation_unref(Cork);
@@ -409,7 +475,7 @@ private:
     // The server is gone: from here on the device plays into nothing at the format's rate.
     void MarkLost(const char* What)
     {
-        if (FLost || FLoop == nullptr)
+        if (FLost || FLoop == nullptr || !FReady)
             return;
         if (FContext != nullptr)
             AudioTrace("server lost (%s): %s", What, ServerError());
@@ -457,6 +523,8 @@ private:
     // header all of whose bytes are handed over moves on to wait for its playback.
     void Pump()
     {
+        if (!FReady)
+            return; // the stream takes them once it is ready
         while (!FUnsent.Empty()) {
             WAVEHDR* Header = FUnsent.Front();
             const std::size_t Left = Header->dwBufferLength - FSentOfFront;
@@ -576,6 +644,7 @@ private:
     pa_mainloop_api* FApi = nullptr;
     pa_defer_event* FPumpSoon = nullptr; // hands waiting bytes over on the main loop thread
     pa_time_event* FTimer = nullptr;
+    pa_time_event* FGiveUp = nullptr; // the end of the wait for a ready stream
     bool FTimerArmed = false;
     pa_usec_t FTimerDue = 0;
     pa_operation* FDrain = nullptr;
@@ -583,10 +652,17 @@ private:
     bool FDrainDue = false;    // the last buffer is handed over, its drain not begun yet
     bool FDrainFailed = false; // the drain's end was refused: the clock decides
 
-    std::string FError; // why Start failed
+    std::string FError;   // why the open failed
+    bool FOpened = false; // Start has succeeded: a later failure is reported (WOM_FAILED)
+    bool FReady = false;  // the stream is ready: bytes go to the server from here on
+    bool FFailed = false; // the server failed, or did not answer, before the stream was ready
+    pa_sample_spec FSampleSpec{};
+    std::string FStreamName;
+    bool FStreamCorked = false; // what the server was last told
 
     std::uint64_t FBytesPerSecond = 1;
-    std::size_t FTargetBytes = 0; // what the server keeps buffered, as it granted it
+    std::size_t FTargetBytes = 0;      // what the server keeps buffered, as it granted it
+    std::size_t FAskedTargetBytes = 0; // what it was asked to keep
     std::size_t FFrameSize = 1;
     std::array<std::uint8_t, 256> FCarry{};
     std::size_t FCarryLength = 0;
@@ -624,13 +700,14 @@ bool SampleSpecOf(const WAVEFORMATEX& Format, pa_sample_spec& SampleSpec)
 
 MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& StreamName)
 {
-    pa_sample_spec SampleSpec{};
-    if (!SampleSpecOf(Format, SampleSpec)) {
+    if (!SampleSpecOf(Format, FSampleSpec)) {
         FError = "the sound server does not take this sample format";
         return WAVERR_BADFORMAT;
     }
-    FFrameSize = pa_frame_size(&SampleSpec);
-    FBytesPerSecond = pa_bytes_per_second(&SampleSpec);
+    FStreamName = StreamName;
+    FFrameSize = pa_frame_size(&FSampleSpec);
+    FBytesPerSecond = pa_bytes_per_second(&FSampleSpec);
+    FAskedTargetBytes = FTargetBytes = pa_usec_to_bytes(TargetLatency, &FSampleSpec);
 
     FLoop = pa_threaded_mainloop_new();
     if (FLoop == nullptr || pa_threaded_mainloop_start(FLoop) < 0) {
@@ -641,10 +718,16 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& Stre
     pa_threaded_mainloop_lock(FLoop);
     FPumpSoon = FApi->defer_new(FApi, PumpNow, this);
     FApi->defer_enable(FPumpSoon, 0);
-    const TClock::time_point Deadline = TClock::now() + std::chrono::microseconds(ConnectTimeout);
-    MMRESULT Result = Connect(Deadline);
-    if (Result == MMSYSERR_NOERROR)
-        Result = OpenStream(StreamName, SampleSpec, Deadline);
+    timeval Deadline{};
+    pa_gettimeofday(&Deadline);
+    pa_timeval_add(&Deadline, ConnectTimeout);
+    FGiveUp = FApi->time_new(FApi, &Deadline, GiveUp, this);
+    MMRESULT Result = Connect();
+    if (Result == MMSYSERR_NOERROR) {
+        // Under the lock, so that a failure on the main loop thread comes after it.
+        FCompletion->Post(&Target, WOM_OPEN);
+        FOpened = true;
+    }
     pa_threaded_mainloop_unlock(FLoop);
     if (Result != MMSYSERR_NOERROR) {
         AudioTrace("device not opened: %s", FError.c_str());
@@ -653,8 +736,9 @@ MMRESULT TPulseDevice::Start(const WAVEFORMATEX& Format, const std::string& Stre
     return Result;
 }
 
-// Connects to the server, waiting at most until Deadline. With the lock held.
-MMRESULT TPulseDevice::Connect(TClock::time_point Deadline)
+// Begins to connect to the server; ContextState goes on from there. Fails when the
+// connection is refused at once (nothing listens). With the lock held.
+MMRESULT TPulseDevice::Connect()
 {
     FContext = NewNamedContext(FApi);
     if (FContext == nullptr) {
@@ -662,69 +746,62 @@ MMRESULT TPulseDevice::Connect(TClock::time_point Deadline)
         return MMSYSERR_NOMEM;
     }
     pa_context_set_state_callback(FContext, ContextState, this);
-    if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 || FFailed) {
         FError = ServerError();
         return MMSYSERR_NODRIVER;
     }
-    pa_context_state_t State = pa_context_get_state(FContext);
-    while (State != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(State) && TClock::now() < Deadline) {
-        WaitSignal(Deadline);
-        State = pa_context_get_state(FContext);
-    }
-    if (State == PA_CONTEXT_READY) {
-        AudioTrace("connected to %s (%s)", pa_context_get_server(FContext), pa_context_is_local(FContext) == 1 ? "local" : "remote");
-        return MMSYSERR_NOERROR;
-    }
-    FError = PA_CONTEXT_IS_GOOD(State) ? std::string("no sound server answered") : std::string(ServerError());
-    return MMSYSERR_NODRIVER;
+    return MMSYSERR_NOERROR;
 }
 
-// Creates the playback stream on the default sink, waiting at most until Deadline. With
-// the lock held.
-MMRESULT TPulseDevice::OpenStream(const std::string& StreamName, const pa_sample_spec& SampleSpec,
-                                  TClock::time_point Deadline)
+// Creates the playback stream on the default sink; StreamState goes on from there. On
+// the main loop thread, once connected.
+void TPulseDevice::OpenStream()
 {
-    FStream = NewNamedStream(FContext, StreamName, SampleSpec);
+    FStream = NewNamedStream(FContext, FStreamName, FSampleSpec);
     if (FStream == nullptr) {
-        FError = ServerError();
-        return WAVERR_BADFORMAT;
+        Fail(ServerError());
+        return;
     }
     pa_stream_set_state_callback(FStream, StreamState, this);
     pa_stream_set_write_callback(FStream, StreamWrite, this);
     pa_stream_set_underflow_callback(FStream, Underflow, this);
     pa_buffer_attr Attr{};
     Attr.maxlength = static_cast<std::uint32_t>(-1);
-    Attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(TargetLatency, &SampleSpec));
-    Attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &SampleSpec));
-    Attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestSize, &SampleSpec));
+    Attr.tlength = static_cast<std::uint32_t>(FAskedTargetBytes);
+    Attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(StartLatency, &FSampleSpec));
+    Attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(RequestSize, &FSampleSpec));
     Attr.fragsize = static_cast<std::uint32_t>(-1);
     // No automatic timing updates (libpulse would ask the server several times a
     // second) and no latency adjustment (the server would run the sink's cycle to
     // suit a low latency this stream does not need): the device asks for the
-    // timing itself, once per buffer, and interpolates in between.
+    // timing itself, once per buffer, and interpolates in between. A device paused
+    // meanwhile is paused once the stream is ready.
+    FStreamCorked = false;
     const auto Flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING);
-    if (pa_stream_connect_playback(FStream, nullptr, &Attr, Flags, nullptr, nullptr) < 0) {
-        FError = ServerError();
-        return WAVERR_BADFORMAT;
-    }
-    pa_stream_state_t State = pa_stream_get_state(FStream);
-    while (State != PA_STREAM_READY && PA_STREAM_IS_GOOD(State) && TClock::now() < Deadline) {
-        WaitSignal(Deadline);
-        State = pa_stream_get_state(FStream);
-    }
-    if (State != PA_STREAM_READY || FLost) {
-        FError = State == PA_STREAM_READY || PA_STREAM_IS_GOOD(State) ? std::string("no sound server answered")
-                                                                       : std::string(ServerError());
-        return WAVERR_BADFORMAT;
+    if (pa_stream_connect_playback(FStream, nullptr, &Attr, Flags, nullptr, nullptr) < 0)
+        Fail(ServerError());
+}
+
+// The stream is ready: what was written meanwhile goes to the server.
+void TPulseDevice::StreamReady()
+{
+    FReady = true;
+    if (FGiveUp != nullptr) {
+        FApi->time_free(FGiveUp);
+        FGiveUp = nullptr;
     }
     const pa_buffer_attr* Granted = pa_stream_get_buffer_attr(FStream);
-    FTargetBytes = Granted != nullptr ? Granted->tlength : Attr.tlength;
-    if (Granted != nullptr)
+    if (Granted != nullptr) {
+        FTargetBytes = Granted->tlength;
         AudioTrace("stream ready on sink %s: %u Hz, %u channels, target %u bytes, request %u, start %u",
-                   pa_stream_get_device_name(FStream), SampleSpec.rate, SampleSpec.channels, Granted->tlength,
+                   pa_stream_get_device_name(FStream), FSampleSpec.rate, FSampleSpec.channels, Granted->tlength,
                    Granted->minreq, Granted->prebuf);
+    }
     FTimer = pa_context_rttime_new(FContext, PA_USEC_INVALID, TimerFired, this);
-    return MMSYSERR_NOERROR;
+    if (FStreamCorked != FCorked)
+        Cork(FCorked ? 1 : 0);
+    if (!FCorked)
+        Pump();
 }
 
 } // namespace
@@ -751,7 +828,6 @@ MMRESULT TPulseWaveBackend::OpenNamed(const WAVEFORMATEX& Format, const std::str
         SetWaveOutOpenError(Opened->Error());
         return Result;
     }
-    FCompletion->Post(&Opened->Target, WOM_OPEN);
     Device = std::move(Opened);
     return MMSYSERR_NOERROR;
 }

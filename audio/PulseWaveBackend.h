@@ -11,7 +11,9 @@
 // flushes it. Reports go through the backend's completion thread, never from the main loop
 // thread, so a callback may reset, close and open devices without deadlocking.
 //
-// When the server is missing or refuses the format, open fails. When the server goes away
+// When nothing listens, or the format is none the server takes, open fails at once; when
+// the server refuses the stream or does not answer, the device reports WOM_FAILED. When
+// the server goes away
 // during playback, the device goes on "playing" into nothing at the format's rate, so the
 // owner's playback ends the normal way instead of waiting for ever.
 
@@ -26,8 +28,9 @@ public:
     TPulseWaveBackend();
     ~TPulseWaveBackend() override;
 
-    // Blocks for the connection to the server and the stream's creation (at most a few
-    // seconds when the server does not answer).
+    // Returns at once: the connection to the server and the stream's creation go on on
+    // the device's main loop thread, and written buffers wait for them. A server that
+    // fails, or does not answer within 5 seconds, is reported with WOM_FAILED.
     MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                   std::unique_ptr<TWaveDevice>& Device) override;
     // The stream carries StreamName as its media name (the program's name when empty), and

@@ -69,6 +69,23 @@ public:
 
     DWORD QueueHint() override { return FQueueHint; }
 
+    std::string ErrorText() override
+    {
+        std::lock_guard Lock(S->Lock);
+        return FError;
+    }
+
+    // With S->Lock held. As a device whose sound server never answered: WOM_FAILED once,
+    // and nothing finishes from then on but by a reset.
+    bool FailLocked(std::string Reason)
+    {
+        if (!FError.empty())
+            return false;
+        FError = Reason.empty() ? std::string("the simulated device failed") : std::move(Reason);
+        S->Completion.Post(&Target, WOM_FAILED);
+        return true;
+    }
+
     MMRESULT Prepare(WAVEHDR*) override
     {
         std::lock_guard Lock(S->Lock);
@@ -97,7 +114,7 @@ public:
                     std::vector<std::uint8_t>(Bytes, Bytes + Header->dwBufferLength), Header->dwUser, FNumber,
                     (Header->dwFlags & WHDR_LASTBUFFER) != 0});
             }
-            if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty()) {
+            if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty() && FError.empty()) {
                 S->Completion.Post(&Target, WOM_DONE, Header);
             } else {
                 if (FQueue.Empty())
@@ -128,7 +145,7 @@ public:
             if (FPaused) {
                 FPaused = false;
                 FHeadDue = TClock::now() + FRemaining;
-                if (S->Mode == TSimMode::Immediate)
+                if (S->Mode == TSimMode::Immediate && FError.empty())
                     FinishAllLocked();
             }
             S->Changed.notify_all();
@@ -175,7 +192,7 @@ public:
 
     bool FinishHeadLocked()
     {
-        if (FPaused || FQueue.Empty())
+        if (FPaused || FQueue.Empty() || !FError.empty())
             return false;
         const TClock::time_point Due = FHeadDue;
         S->Completion.Post(&Target, WOM_DONE, FQueue.Pop());
@@ -197,10 +214,11 @@ public:
     }
 
     bool Paused() const { return FPaused; }
+    const std::string& ErrorTextLocked() const { return FError; }
     int Queued() const { return FQueue.Size(); }
     bool HasDue(TClock::time_point& Due) const
     {
-        if (FPaused || FQueue.Empty())
+        if (FPaused || FQueue.Empty() || !FError.empty())
             return false;
         Due = FHeadDue;
         return true;
@@ -224,6 +242,7 @@ private:
     bool FPaused = false;
     TClock::time_point FHeadDue{};
     TClock::duration FRemaining{};
+    std::string FError; // why the device failed after its open
 };
 
 } // namespace
@@ -310,7 +329,7 @@ void TSimWaveBackend::SetImmediate()
     std::lock_guard Lock(FState->Lock);
     FState->Mode = TSimMode::Immediate;
     for (TSimDevice* Device : FState->Devices)
-        if (!Device->Paused())
+        if (!Device->Paused() && Device->ErrorTextLocked().empty())
             Device->FinishAllLocked();
 }
 
@@ -359,6 +378,12 @@ void TSimWaveBackend::FailNextOpen()
 {
     std::lock_guard Lock(FState->Lock);
     FState->FailOpen = true;
+}
+
+bool TSimWaveBackend::FailOpenDevice(std::string Reason)
+{
+    std::lock_guard Lock(FState->Lock);
+    return !FState->Devices.empty() && FState->Devices.back()->FailLocked(std::move(Reason));
 }
 
 void TSimWaveBackend::FailPrepare(int After)

@@ -18,6 +18,7 @@
 //     sim->CompleteNext();     // the oldest queued buffer finishes
 //     sim->WaitIdle();         // its completion (and the player's refill) has run
 //     sim->FailNextOpen();     // the next waveOutOpen fails: Play returns false
+//     sim->FailOpenDevice("why"); // the open device fails later (WOM_FAILED)
 //     sim->SetRecording(true); // Writes() keeps a copy of every buffer from now on
 //
 // Every member may be called from any thread, also from inside a completion callback,
@@ -86,6 +87,10 @@ public:
     void FailNextOpen();
     void FailPrepare(int After = 0);
     void FailWrite(int After = 0);
+    // The newest open device fails as one on a sound server that never answered: it
+    // reports WOM_FAILED, waveOutErrorText gives Reason, and it finishes nothing from then
+    // on. False when no device is open, or it has failed already.
+    bool FailOpenDevice(std::string Reason);
 
     // Recording of the written bytes: off until a test switches it on, since a copy of
     // every buffer grows without limit in a long run (repeat plays on and on).

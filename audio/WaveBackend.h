@@ -30,6 +30,10 @@ public:
     // while the device is open.
     virtual DWORD QueueHint() { return 0; }
 
+    // Why the device failed after its open (WOM_FAILED); empty while it has not.
+    // Does not block beyond a short lock; any thread.
+    virtual std::string ErrorText() { return {}; }
+
     // Pause and restart output. They do not wait for the completion thread, so they may
     // be called while a callback of this device runs on it.
     virtual MMRESULT Pause() = 0;
@@ -57,7 +61,8 @@ public:
     virtual ~TWaveBackend() = default;
 
     // Opens a device at the format, delivering its messages to Callback with Instance.
-    // Blocks until the device is ready or has failed. May be called from any thread,
+    // Does not block on a sound server: a device that cannot be made ready after it
+    // returned reports WOM_FAILED. May be called from any thread,
     // including from inside a callback of another device of this backend.
     virtual MMRESULT Open(const WAVEFORMATEX& Format, TWaveOutProc Callback, DWORD_PTR Instance,
                           std::unique_ptr<TWaveDevice>& Device)

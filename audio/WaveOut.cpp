@@ -91,6 +91,8 @@ MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
     return Result;
 }
 
+std::string waveOutErrorText(HWAVEOUT Device) { return Device == nullptr ? std::string() : Device->ErrorText(); }
+
 DWORD waveOutQueueHint(HWAVEOUT Device) { return Device == nullptr ? 0 : Device->QueueHint(); }
 
 MMRESULT waveOutPause(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INVALHANDLE : Device->Pause(); }

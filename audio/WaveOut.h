@@ -15,7 +15,10 @@
 //   - no WOM_DONE while the device is paused;
 //   - waveOutReset reports every queued buffer before it returns;
 //   - no callback for the device after waveOutClose returns;
-//   - calls made from inside the callback (reset, close, a new open) do not deadlock.
+//   - calls made from inside the callback (reset, close, a new open) do not deadlock;
+//   - the open does not wait for a sound server: a device whose server then fails to
+//     answer, or refuses the stream, reports WOM_FAILED once, after WOM_OPEN, and
+//     finishes no buffer from then on (reset and close work as ever).
 
 #include <cstdint>
 #include <string>
@@ -67,6 +70,10 @@ inline constexpr DWORD WAVE_ALLOWSYNC = 0x0002u;
 inline constexpr UINT WOM_OPEN = 0x3BB;
 inline constexpr UINT WOM_CLOSE = 0x3BC;
 inline constexpr UINT WOM_DONE = 0x3BD;
+// A message of this layer's own: the device could not be made ready after all (its sound
+// server did not answer in time, or refused the stream). At most once per device, after
+// WOM_OPEN; no WOM_DONE follows but those of a reset. waveOutErrorText says why.
+inline constexpr UINT WOM_FAILED = 0x7BD;
 
 inline constexpr DWORD WHDR_DONE = 0x01;
 inline constexpr DWORD WHDR_PREPARED = 0x02;
@@ -92,8 +99,11 @@ inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
 
 // Opens the device of the active backend (WAVE_MAPPER or device 0) at the format. Only
-// CALLBACK_FUNCTION is supported, optionally with WAVE_ALLOWSYNC. Blocks until the device
-// is ready or has failed; nonzero on failure, and then *Device is untouched.
+// CALLBACK_FUNCTION is supported, optionally with WAVE_ALLOWSYNC. Does not wait for the
+// sound server to answer: buffers may be written at once, and play once the device is
+// ready; a device that cannot be made ready reports WOM_FAILED. Nonzero when the open
+// fails at once (a format the device does not take, a connection refused at once), and
+// then *Device is untouched.
 MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                      DWORD_PTR Instance, DWORD Flags);
 // As waveOutOpen, under a name: the sound server lists the stream by it (its media name),
@@ -102,9 +112,13 @@ MMRESULT waveOutOpen(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format
 MMRESULT waveOutOpenNamed(HWAVEOUT* Device, UINT DeviceId, const WAVEFORMATEX* Format, DWORD_PTR Callback,
                           DWORD_PTR Instance, DWORD Flags, const char* StreamName);
 // Why the last waveOutOpen or waveOutOpenNamed on the calling thread failed, in words (the
-// sound server's own text where it gave one, "no sound server answered" when none did);
-// empty after an open that succeeded, or when the backend had nothing to say.
+// sound server's own text where it gave one); empty after an open that succeeded, or when
+// the backend had nothing to say.
 std::string waveOutOpenErrorText();
+// Why the device reported WOM_FAILED, in words (the sound server's own text where it gave
+// one, "no sound server answered" when none did); empty while it has not failed, and for
+// an invalid handle.
+std::string waveOutErrorText(HWAVEOUT Device);
 // Marks a header ready for writing. Does not block.
 MMRESULT waveOutPrepareHeader(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
 // Queues the first dwBufferLength bytes at lpData. Does not wait for playback.

@@ -5,16 +5,21 @@
 #include "TestFiles.h"
 #include "WavBuilder.h"
 
+#include "SilentSoundServer.h"
 #include "app/AppLog.h"
 #include "app/Playback.h"
 #include "audio/Player.h"
+#include "audio/PulseWaveBackend.h"
 #include "audio/SimWaveBackend.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <limits>
@@ -128,6 +133,8 @@ private Q_SLOTS:
     // file that does not load; once walked, the end moves on; a walk that finds nothing
     // to play opens the file it started from again.
     void folderWalk();
+    // A sound server that never answers holds nothing up; its failure is reported later.
+    void silentServerReportedLater();
 
 private:
     QString Fixture(const QString& Name, const QByteArray& Bytes);
@@ -797,3 +804,64 @@ void TestPlayback::folderWalk()
 
 QTEST_GUILESS_MAIN(TestPlayback)
 #include "tst_playback.moc"
+
+// On the real device, with a server that takes the connection and never answers: Play
+// returns at once and the window's events go on all through the device's 5 s wait; the
+// failure is then reported once, with its reason beneath, and the sound is back at its
+// start; a second Play does the same. A Stop during the wait ends it at once, and nothing
+// is reported for it afterwards.
+void TestPlayback::silentServerReportedLater()
+{
+    using enum TPlaybackState;
+    const TSilentSoundServer Silent;
+    QVERIFY(Silent.Listening());
+    InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
+    // Back to the simulated device for the cases that follow, the player stopped first.
+    const auto Restore = qScopeGuard([this] {
+        FPlayback->Stop();
+        InstallWaveBackend(nullptr);
+    });
+    TPlayback& Model = *FPlayback;
+    QVERIFY(Model.Load(QFile::encodeName(Fixture(QStringLiteral("long.aud"), AudBytes(LongFile)))));
+    QSignalSpy Errors(&Model, &TPlayback::ErrorOccurred);
+    constexpr qint64 Timeout = 5000; // the device's wait for an answer, in ms
+    // The longest time the window's event loop went without running a timer of 20 ms.
+    QElapsedTimer Clock;
+    qint64 LastTick = 0;
+    qint64 LongestGap = 0;
+    QTimer Tick;
+    Tick.setInterval(20);
+    connect(&Tick, &QTimer::timeout, this, [&] {
+        LongestGap = std::max(LongestGap, Clock.elapsed() - LastTick);
+        LastTick = Clock.elapsed();
+    });
+    for (int Round = 1; Round <= 2; ++Round) {
+        LastTick = LongestGap = 0;
+        Clock.start();
+        Tick.start();
+        Model.Play();
+        QVERIFY(Clock.elapsed() < Timeout);
+        QCOMPARE(Model.State(), Playing);
+        QVERIFY(Errors.wait(4 * Timeout));
+        Tick.stop();
+        QVERIFY(Clock.elapsed() >= Timeout - 100);
+        QVERIFY2(LongestGap < Timeout / 2,
+                 qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(LongestGap)));
+        QTest::qWait(200);
+        QCOMPARE(Errors.size(), Round);
+        QCOMPARE(Errors.last().at(0).toString(),
+                 QStringLiteral("Error opening output wave device!\nno sound server answered"));
+        QCOMPARE(Model.State(), Loaded);
+        QCOMPARE(Model.Position().Bytes, 0);
+    }
+
+    Model.Play();
+    QCOMPARE(Model.State(), Playing);
+    Clock.start();
+    Model.Stop();
+    QVERIFY(Clock.elapsed() < Timeout);
+    QCOMPARE(Model.State(), Loaded);
+    QTest::qWait(Timeout + 500); // past the moment the stopped device would have given up
+    QCOMPARE(Errors.size(), 2);
+    QCOMPARE(Silent.Accepted(), 3);
+}

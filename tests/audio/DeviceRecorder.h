@@ -1,7 +1,7 @@
 #pragma once
 
 // Opens a device of the active backend and records its callbacks as text:
-// "open", "done <index>", "close" (index = position of the header in the recorder's array).
+// "open", "done <index>", "failed", "close" (index = position of the header in the recorder's array).
 // A hook may run inside the callback, after the message has been recorded.
 
 #include "audio/WaveOut.h"
@@ -75,7 +75,10 @@ private:
         auto* Header = reinterpret_cast<WAVEHDR*>(Param1);
         {
             std::lock_guard Lock(Self->FLock);
-            std::string Entry = Msg == WOM_OPEN ? "open" : Msg == WOM_CLOSE ? "close" : "done ";
+            std::string Entry = Msg == WOM_OPEN ? "open"
+                : Msg == WOM_CLOSE              ? "close"
+                : Msg == WOM_FAILED             ? "failed"
+                                                : "done ";
             if (Msg == WOM_DONE) {
                 Entry += std::to_string(Header - Self->Headers.data());
                 if ((Header->dwFlags & WHDR_DONE) == 0 || (Header->dwFlags & WHDR_INQUEUE) != 0)

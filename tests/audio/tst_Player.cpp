@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -485,6 +486,73 @@ private Q_SLOTS:
         QVERIFY(Player->Play(1));
         QVERIFY(Notes.WaitFinished(1));
         QCOMPARE(Q(Notes.Text()), QByteArray("0 2048 2058 2058!"));
+    }
+
+    void deviceFailsLater_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("played"); // buffers finished before the failure
+        QTest::newRow("before any sound") << false << 0;
+        QTest::newRow("while paused") << true << 0;
+        QTest::newRow("after two buffers") << false << 2;
+    }
+
+    // A device that fails after Play returned (a sound server that never answered) ends
+    // the playback: one finished notification, on the completion thread, with the
+    // device's reason kept once; the player holds nothing, and the next Play plays.
+    void deviceFailsLater()
+    {
+        QFETCH(bool, paused);
+        QFETCH(int, played);
+        Sim->SetManual();
+        Configure("M M M M M M M M E10", 4, 2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Player->Active());
+        for (int Index = 0; Index < played; ++Index)
+            QVERIFY(Sim->CompleteNext());
+        Sim->WaitIdle();
+        if (paused)
+            Player->Pause();
+        QVERIFY(Sim->FailOpenDevice("no sound server answered"));
+        QVERIFY(Notes.WaitFinished(1));
+        Sim->WaitIdle();
+        QCOMPARE(Notes.Finished(), 1);
+        QCOMPARE(Notes.Notes().back().Position, played * 2048);
+        QCOMPARE(Q(Player->TakeDeviceError()), QByteArray("no sound server answered"));
+        QCOMPARE(Q(Player->TakeDeviceError()), QByteArray());
+        QVERIFY(!Sim->CompleteNext());
+        VerifyClosed();
+        QCOMPARE(Sim->Counts().Prepares, Sim->Counts().Unprepares);
+
+        Notes.Clear();
+        TScript::Set("M E10");
+        Sim->SetImmediate();
+        QVERIFY(Player->Play(1));
+        QVERIFY(Notes.WaitFinished(1));
+        QCOMPARE(Q(Notes.Text()), QByteArray("0 2048 2058 2058!"));
+        QCOMPARE(Q(Player->TakeDeviceError()), QByteArray());
+    }
+
+    // The owner's Stop and a failing device race: the failure is heard at most once,
+    // never after Stop has returned, and nothing is left held.
+    void stopRacesDeviceFailure()
+    {
+        Sim->SetManual();
+        Configure("M M M M M M M M E10", 4, 2048);
+        for (int Round = 0; Round < 200; ++Round) {
+            Notes.Clear();
+            QVERIFY(Player->Play(1));
+            std::thread Failing([this] { Sim->FailOpenDevice("no sound server answered"); });
+            Player->Stop();
+            const int AfterStop = Notes.Finished();
+            Failing.join();
+            Sim->WaitIdle();
+            QVERIFY(AfterStop <= 1);
+            QCOMPARE(Notes.Finished(), AfterStop);
+            // The reason belongs to a finished notification, never to a stop that won.
+            QCOMPARE(Player->TakeDeviceError().empty(), AfterStop == 0);
+            VerifyClosed();
+        }
     }
 
     // A handler of the finished notification may start the data again from the completion

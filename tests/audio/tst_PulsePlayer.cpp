@@ -5,15 +5,13 @@
 #include "PlayerNotes.h"
 #include "PulseServer.h"
 #include "SampleWalk.h"
+#include "SilentSoundServer.h"
+#include "TraceLines.h"
 #include "audio/Player.h"
 #include "audio/PulseWaveBackend.h"
 #include "audio/Trace.h"
 
 #include <QtTest>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -22,22 +20,6 @@
 #include <vector>
 
 namespace {
-
-// The device's trace lines, kept while a test listens.
-std::mutex TraceLock;
-std::vector<std::string> TraceLines;
-
-void KeepTraceLine(const char* Line)
-{
-    std::lock_guard Lock(TraceLock);
-    TraceLines.emplace_back(Line);
-}
-
-std::vector<std::string> TakeTraceLines()
-{
-    std::lock_guard Lock(TraceLock);
-    return std::exchange(TraceLines, {});
-}
 
 constexpr std::size_t DefaultCount = 22050 * 3 + 1234; // a little over 3 s: 4 whole buffers and a part
 
@@ -353,48 +335,68 @@ private Q_SLOTS:
         QVERIFY(when + std::chrono::milliseconds(30) >= Heard);
     }
 
-    // Without a server, Play returns false (at once when nothing listens, after the
-    // connection's timeout when the server never answers), the player stays closed and
+    // Where nothing listens, Play returns false at once, the player stays closed and
     // keeps the reason in words.
-    void noServerFailsPlay_data()
+    void refusedConnectionFailsPlay()
     {
-        QTest::addColumn<bool>("Listening");
-        QTest::addColumn<QByteArray>("Reason");
-        QTest::newRow("nothing listens") << false << QByteArray("Connection refused");
-        QTest::newRow("a socket that never answers") << true << QByteArray("no sound server answered");
-    }
-
-    void noServerFailsPlay()
-    {
-        QFETCH(bool, Listening);
-        QFETCH(QByteArray, Reason);
         QTemporaryDir Dir;
-        const QByteArray Path = Dir.filePath(QStringLiteral("native")).toLocal8Bit();
-        const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(Socket >= 0);
-        const auto CloseSocket = qScopeGuard([Socket] { ::close(Socket); });
-        if (Listening) {
-            // Bound and listening, never accepting: the kernel takes the connection and
-            // nobody answers on it.
-            sockaddr_un Address{};
-            Address.sun_family = AF_UNIX;
-            std::strncpy(Address.sun_path, Path.constData(), sizeof Address.sun_path - 1);
-            QVERIFY(::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0);
-            QVERIFY(::listen(Socket, 4) == 0);
-        }
         const QByteArray Saved = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:" + Path);
+        qputenv("PULSE_SERVER", "unix:" + Dir.filePath(QStringLiteral("native")).toLocal8Bit());
         const auto RestoreServer = qScopeGuard([&] { qputenv("PULSE_SERVER", Saved); });
         InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
         TPlayer Player;
         Player.SetFormat(16, 1, 22050, &ServeSamples, nullptr);
         QVERIFY(!Player.Play(1));
         QVERIFY(!Player.Active());
-        QCOMPARE(QByteArray::fromStdString(Player.TakeDeviceError()), Reason);
+        QCOMPARE(QByteArray::fromStdString(Player.TakeDeviceError()), QByteArray("Connection refused"));
         bool Traced = false;
         for (const std::string& Line : TakeTraceLines())
-            Traced = Traced || Line == "device not opened: " + Reason.toStdString();
+            Traced = Traced || Line == "device not opened: Connection refused";
         QVERIFY(Traced);
+    }
+
+    // A server that takes the connection and never answers does not hold Play up: Play
+    // returns long before the device's 5 s wait could have passed, and the failure comes
+    // later, once, as the finished notification with the reason kept; a second Play does
+    // the same. A Stop during the wait returns as soon, the connection is let go, and the
+    // stopped playback reports nothing, also after the wait would have ended.
+    void silentServerFailsLater()
+    {
+        const TSilentSoundServer Silent;
+        QVERIFY(Silent.Listening());
+        InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
+        TNotes Notes;
+        TPlayer Player;
+        Player.SetFormat(16, 1, 22050, &ServeSamples, Notes.Sink());
+        const auto Timeout = std::chrono::seconds(5); // the device's wait for an answer
+        using TClock = std::chrono::steady_clock;
+        for (int Round = 1; Round <= 2; ++Round) {
+            Notes.Clear();
+            const TClock::time_point Before = TClock::now();
+            QVERIFY(Player.Play(1));
+            QVERIFY(TClock::now() - Before < Timeout);
+            QVERIFY(Player.Active());
+            QVERIFY(Notes.WaitFinished(1, 4 * Timeout));
+            QVERIFY(Notes.Notes().back().When >= Timeout - std::chrono::milliseconds(100));
+            QVERIFY(!Player.Active());
+            QCOMPARE(QByteArray::fromStdString(Player.TakeDeviceError()), QByteArray("no sound server answered"));
+            QCOMPARE(Silent.Accepted(), Round);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            QCOMPARE(Notes.Finished(), 1);
+        }
+
+        Notes.Clear();
+        QVERIFY(Player.Play(1));
+        QTRY_COMPARE_WITH_TIMEOUT(Silent.Accepted(), 3, 4000);
+        const TClock::time_point Before = TClock::now();
+        Player.Stop();
+        QVERIFY(TClock::now() - Before < Timeout);
+        QVERIFY(!Player.Active());
+        QTRY_COMPARE_WITH_TIMEOUT(Silent.ClosedByClient(), 3, 4000);
+        // Past the moment the stopped device would have given up.
+        std::this_thread::sleep_for(Timeout + std::chrono::milliseconds(500));
+        QCOMPARE(Notes.Count(), 0);
+        QCOMPARE(QByteArray::fromStdString(Player.TakeDeviceError()), QByteArray());
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include "DeviceRecorder.h"
 #include "PulseServer.h"
+#include "SilentSoundServer.h"
+#include "TraceLines.h"
 #include "audio/PulseWaveBackend.h"
 #include "audio/SimWaveBackend.h"
 #include "audio/Trace.h"
@@ -24,22 +26,6 @@
 namespace {
 
 QByteArray Q(const std::string& Text) { return QByteArray::fromStdString(Text); }
-
-// The device's trace lines, kept while a test listens.
-std::mutex TraceLock;
-std::vector<std::string> TraceLines;
-
-void KeepTraceLine(const char* Line)
-{
-    std::lock_guard Lock(TraceLock);
-    TraceLines.emplace_back(Line);
-}
-
-std::vector<std::string> TakeTraceLines()
-{
-    std::lock_guard Lock(TraceLock);
-    return std::exchange(TraceLines, {});
-}
 
 // Two seconds of 16-bit mono at 22050 Hz: on the sound server a buffer of this length
 // is still queued when the test looks at it.
@@ -287,6 +273,35 @@ private Q_SLOTS:
         QCOMPARE(Device.Headers[0].dwFlags & WHDR_PREPARED, DWORD{0});
         QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
         QCOMPARE(waveOutClose(nullptr), MMSYSERR_INVALHANDLE);
+    }
+
+    // On a server that takes the connection and never answers, the open returns long
+    // before the device's 5 s wait could have passed and written buffers wait: none
+    // finishes, the failure is reported once, after the open, with its reason; close is
+    // refused while buffers wait, a reset hands every one back, and close works.
+    void silentServer()
+    {
+        const TSilentSoundServer Silent;
+        QVERIFY(Silent.Listening());
+        InstallWaveBackend(std::make_shared<TPulseWaveBackend>());
+        TDeviceRecorder Device;
+        const auto Before = std::chrono::steady_clock::now();
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR);
+        QVERIFY(std::chrono::steady_clock::now() - Before < std::chrono::seconds(5));
+        QCOMPARE(Device.Write(0, 100, 1), MMSYSERR_NOERROR);
+        QCOMPARE(waveOutPause(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(waveOutRestart(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Device.Write(1, 100, 2, true), MMSYSERR_NOERROR);
+        QCOMPARE(Q(waveOutErrorText(Device.Device)), QByteArray());
+        QVERIFY(Device.WaitFor("failed", std::chrono::seconds(20)));
+        QCOMPARE(Q(waveOutErrorText(Device.Device)), QByteArray("no sound server answered"));
+        QCOMPARE(Silent.Accepted(), 1);
+        QCOMPARE(waveOutClose(Device.Device), WAVERR_STILLPLAYING);
+        QCOMPARE(waveOutReset(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Q(Device.Log()), QByteArray("open failed done 0 done 1"));
+        QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Q(Device.Log()), QByteArray("open failed done 0 done 1 close"));
+        QVERIFY(!Device.OnCallerThread());
     }
 
     void formats_data()
