@@ -1244,6 +1244,8 @@ void TestMainform::seekKeys()
         QVERIFY(!Button->isEnabled());
     for (QAction* Key : {Form.BackKey, Form.ForwardKey, Form.StartKey, Form.EndKey})
         QVERIFY(Key->autoRepeat());
+}
+
 void TestMainform::nextAndPreviousKeys()
 {
     QVERIFY(QDir(FFiles.path()).mkpath(QStringLiteral("keys")));

@@ -620,6 +620,8 @@ void TestPlayback::repeatAfterAMove()
     CompleteBuffers(1);
     QCOMPARE(Model.Position().Bytes, Heard);
     QCOMPARE(Model.State(), TPlaybackState::Playing);
+}
+
 namespace {
 
 QString Title(const TPlayback& Model) { return Model.FileTitle(); }
