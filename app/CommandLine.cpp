@@ -84,10 +84,6 @@ const char* UsageText()
            "names no file and each word names one are they several files: they play one\n"
            "after the other, and the program exits after the last.\n"
            "\n"
-           "In the window, N (or the Next media key) plays the next file and P (or the\n"
-           "Previous media key) the previous one; with a single file they walk the sound\n"
-           "files of its folder in name order.\n"
-           "\n"
            "  -h, --help  print this help and exit\n"
            "  --version   print the version and exit\n"
            "  --          end of the options: every word after it belongs to FILE\n"
@@ -95,8 +91,10 @@ const char* UsageText()
            "Qt's own options (-style NAME, -platform NAME, ...) may come before \"--\".\n"
            "\n"
            "Keys in the window: Space play, pause or resume; S stop; Left, Right 5 seconds\n"
-           "back or forward; Home to the start; End to the end; Ctrl+O open a file; Ctrl+I\n"
-           "file information; Esc, Ctrl+Q close.\n";
+           "back or forward; Home to the start; End to the end; N, Media Next the next\n"
+           "file; P, Media Previous the previous file (with a single file they walk the\n"
+           "sound files of its folder in name order); Ctrl+O open files; Ctrl+I file\n"
+           "information; Esc, Ctrl+Q close.\n";
 }
 
 const char* VersionText() { return "Sonorel 1.0\n"; }
