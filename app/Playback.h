@@ -146,8 +146,9 @@ public:
     bool LoadList(const QByteArrayList& Paths);
     // LoadList, then Play: files brought to the program together (a drop).
     void LoadAndPlayList(const QByteArrayList& Paths);
-    // The next or previous file that loads. What was playing goes on playing in it;
-    // otherwise it waits at its start. False when there was none to go to (the file
+    // The next or previous file that loads. What was playing goes on playing in it; what
+    // was paused stays paused at its start (Play goes on from there); otherwise it waits
+    // at its start. False when there was none to go to (the file
     // that was open stays open).
     bool Next();
     bool Previous();
@@ -212,6 +213,8 @@ private:
     // plays it when Play is set. When none loads and BackWhenNone is set, the file that
     // was open is opened again.
     bool StepTo(int Direction, bool Play, bool BackWhenNone);
+    // Next and Previous: StepTo, keeping a paused sound paused.
+    bool Step(int Direction);
     // At the end of a pass in a walk: the next file plays. False at the end of the walk.
     bool MoveOnAtEnd();
     // A read error in a walk: passed, and the walk goes on; false when it cannot.

@@ -26,9 +26,22 @@ void TPlayback::LoadAndPlayList(const QByteArrayList& Paths)
         Play();
 }
 
-bool TPlayback::Next() { return StepTo(+1, State() == TPlaybackState::Playing, true); }
+bool TPlayback::Next() { return Step(+1); }
 
-bool TPlayback::Previous() { return StepTo(-1, State() == TPlaybackState::Playing, true); }
+bool TPlayback::Previous() { return Step(-1); }
+
+// A playing sound goes on playing in the file stepped to; a paused one stays paused, at
+// the new file's start, where Play goes on from; otherwise the new file waits at its start.
+bool TPlayback::Step(int Direction)
+{
+    const TPlaybackState Was = State();
+    const bool Stepped = StepTo(Direction, Was == TPlaybackState::Playing, true);
+    if (Stepped && Was == TPlaybackState::Paused) {
+        FHeldPaused = true;
+        AnnounceState();
+    }
+    return Stepped;
+}
 
 // Load releases the open file before it reads the next, so a walk that finds nothing
 // to play has closed it: BackWhenNone opens it again, at its start.

@@ -780,6 +780,21 @@ void TestPlayback::folderWalk()
     QCOMPARE(Title(Model), QStringLiteral("c.aud"));
     QCOMPARE(Model.State(), TPlaybackState::Loaded);
 
+    // Next and previous while paused: the new file waits paused at its start, and Play
+    // goes on from there.
+    Model.Play();
+    CompleteBuffers(1);
+    Model.Pause();
+    QVERIFY(Model.Previous());
+    QCOMPARE(Title(Model), QStringLiteral("a.aud"));
+    QCOMPARE(Model.State(), TPlaybackState::Paused);
+    QCOMPARE(Model.Position().Bytes, 0);
+    Model.Play();
+    QCOMPARE(Model.State(), TPlaybackState::Playing);
+    Model.Stop();
+    QVERIFY(Model.Next()); // to c, stopped
+    QCOMPARE(Model.State(), TPlaybackState::Loaded);
+
     // Previous while playing: a plays; at its end the walk moves on to c.
     Model.Play();
     QVERIFY(Model.Previous());
@@ -788,7 +803,7 @@ void TestPlayback::folderWalk()
     PlayOut();
     QCOMPARE(Title(Model), QStringLiteral("c.aud"));
     QCOMPARE(Model.State(), TPlaybackState::Playing);
-    QCOMPARE(Passed.size(), 3);
+    QCOMPARE(Passed.size(), 5);
     PlayOut();
     QCOMPARE(Model.State(), TPlaybackState::Ended);
 
@@ -797,15 +812,13 @@ void TestPlayback::folderWalk()
     QVERIFY(Model.Load(QFile::encodeName(A)));
     QVERIFY(QFile::remove(C));
     QVERIFY(!Model.Next());
-    QCOMPARE(Passed.size(), 4);
+    QCOMPARE(Passed.size(), 6);
     QCOMPARE(Title(Model), QStringLiteral("a.aud"));
     QCOMPARE(Model.State(), TPlaybackState::Loaded);
     QVERIFY(Model.CanGoNext()); // b is still there
     QCOMPARE(Errors.size(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestPlayback)
-#include "tst_playback.moc"
 
 // On the real device, with a server that takes the connection and never answers: Play
 // returns at once and the window's events go on all through the device's 5 s wait; the
@@ -867,3 +880,6 @@ void TestPlayback::silentServerReportedLater()
     QCOMPARE(Errors.size(), 2);
     QCOMPARE(Silent.Accepted(), 3);
 }
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "tst_playback.moc"
