@@ -141,8 +141,14 @@ TestSeekPulse::TOutcome TestSeekPulse::PlayWithAMove(bool Paused, int Millisecon
     const qsizetype First = Recorded.indexOf(Decoded.left(4096));
     if (First < 0 || !Silent(QByteArrayView(Recorded).first(First)))
         return Outcome.Failed(QStringLiteral("the start of the sound is not what the recording begins with"));
+    // Where the sound from the new place begins: its last occurrence (a move back plays
+    // again what the start played already). The cut lies at or before it: where the
+    // stream is started again with no silence between, the old place's next samples may
+    // equal the new place's first ones by chance, and must not be taken for the start's.
+    const qsizetype NewPlace = Recorded.lastIndexOf(Decoded.mid(Start, 4096));
+    const qsizetype CutLimit = NewPlace > First ? NewPlace : Recorded.size();
     qsizetype Cut = First;
-    while (Cut < Recorded.size() && Cut - First < Decoded.size() && Recorded[Cut] == Decoded[Cut - First])
+    while (Cut < CutLimit && Cut - First < Decoded.size() && Recorded[Cut] == Decoded[Cut - First])
         ++Cut;
     Cut -= (Cut - First) % 2; // a whole sample
     Outcome.PlayedBefore = Cut - First;
