@@ -205,12 +205,15 @@ QStringList TServerLog::MissedCycles() const
 QStringList TServerLog::Underruns(qint64 Bytes) const
 {
     // "0x...: [Sonorel] underrun read:233472 avail:0 max:4096": read is where in the
-    // stream it ran dry.
+    // stream it ran dry. At read:0 nothing of the stream has played yet: pipewire-pulse
+    // plays silence for a new stream's first cycles, until it has the stream's timing,
+    // and logs them as an underrun too. That delays the start; no sound is lost.
     QStringList Lines;
     static const QRegularExpression Read(QStringLiteral(R"(underrun read:(\d+))"));
     for (const QString& Line : Since(QStringLiteral("underrun read:"))) {
         const QRegularExpressionMatch Match = Read.match(Line);
-        if (Match.hasMatch() && Match.captured(1).toLongLong() < Bytes)
+        const qint64 At = Match.hasMatch() ? Match.captured(1).toLongLong() : -1;
+        if (At > 0 && At < Bytes)
             Lines << Line;
     }
     return Lines;
