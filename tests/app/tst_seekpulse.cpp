@@ -60,7 +60,8 @@ private:
         bool StayedPaused = false;
         bool PlaysOn = false;
         qsizetype PlayedBefore = 0; // bytes of the start that reached the sink before the move
-        TPlaybackCheck After;       // the sink from the cut on against the sound from the move on
+        TPlaybackCheck Before;      // the sink up to the new place against the sound from its start
+        TPlaybackCheck After;       // the sink from the new place on against the sound from there
 
         TOutcome& Failed(const QString& Why)
         {
@@ -85,11 +86,12 @@ void TestSeekPulse::recordingAfterAMove_data()
 {
     QTest::addColumn<bool>("Paused");
     QTest::addColumn<int>("Milliseconds"); // the move: to this time
+    QTest::addColumn<bool>("Forward");     // beyond what has played when the move comes
     // 3.5 s is sample 77175: byte 154350.
-    QTest::newRow("playing, forward") << false << 3500;
-    QTest::newRow("paused, forward") << true << 3500;
+    QTest::newRow("playing, forward") << false << 3500 << true;
+    QTest::newRow("paused, forward") << true << 3500 << true;
     // 0.25 s is sample 5512 (of 5512.5): byte 11024, before what has played.
-    QTest::newRow("playing, back") << false << 250;
+    QTest::newRow("playing, back") << false << 250 << false;
 }
 
 // One playback with a move; what reached the sink after the move, walked against the
@@ -137,23 +139,25 @@ TestSeekPulse::TOutcome TestSeekPulse::PlayWithAMove(bool Paused, int Millisecon
     Recorder.WaitForMore(Rate / 2);
     const QByteArray Recorded = Recorder.Stop();
 
-    // The sound from its start, exactly, up to where the move cut it.
+    // The sound from its start, up to where the move cut it.
     const qsizetype First = Recorded.indexOf(Decoded.left(4096));
     if (First < 0 || !Silent(QByteArrayView(Recorded).first(First)))
         return Outcome.Failed(QStringLiteral("the start of the sound is not what the recording begins with"));
     // Where the sound from the new place begins: its last occurrence (a move back plays
-    // again what the start played already). The cut lies at or before it: where the
-    // stream is started again with no silence between, the old place's next samples may
-    // equal the new place's first ones by chance, and must not be taken for the start's.
-    const qsizetype NewPlace = Recorded.lastIndexOf(Decoded.mid(Start, 4096));
-    const qsizetype CutLimit = NewPlace > First ? NewPlace : Recorded.size();
-    qsizetype Cut = First;
-    while (Cut < CutLimit && Cut - First < Decoded.size() && Recorded[Cut] == Decoded[Cut - First])
-        ++Cut;
-    Cut -= (Cut - First) % 2; // a whole sample
-    Outcome.PlayedBefore = Cut - First;
-    // From the cut on: silence at most, then the sound from the new place to its end.
-    Outcome.After.Judge(PcmSamples(Decoded.mid(Start)), PcmSamples(Recorded.mid(Cut)), 1, Log, Recorder);
+    // again what the start played already), and the silence of the restart before it.
+    qsizetype NewPlace = Recorded.lastIndexOf(Decoded.mid(Start, 4096));
+    if (NewPlace <= First)
+        return Outcome.Failed(QStringLiteral("the sound from the new place is not in the recording"));
+    while (NewPlace - 2 > First && Recorded[NewPlace - 1] == 0 && Recorded[NewPlace - 2] == 0)
+        NewPlace -= 2;
+    // Before it, only the sound from its start and silence: a stream begun early shows
+    // as sound after what the start played (a move back) or as the start running on
+    // into the new place (a move forward). How whole the start itself arrived is the
+    // plain playback's matter, walked by the player's own suite.
+    Outcome.Before.Judge(PcmSamples(Decoded), PcmSamples(Recorded.mid(First, NewPlace - First)), 1, Log, Recorder);
+    Outcome.PlayedBefore = 2 * qsizetype(Outcome.Before.Walk.ExpectedFrames - Outcome.Before.Walk.Missing);
+    // From the new place on: the sound from the sample at the new place to its end.
+    Outcome.After.Judge(PcmSamples(Decoded.mid(Start)), PcmSamples(Recorded.mid(NewPlace)), 1, Log, Recorder);
     return Outcome;
 }
 
@@ -161,6 +165,7 @@ void TestSeekPulse::recordingAfterAMove()
 {
     QFETCH(bool, Paused);
     QFETCH(int, Milliseconds);
+    QFETCH(bool, Forward);
     TOutcome Outcome = PlayWithAMove(Paused, Milliseconds);
     // A stream that ran dry shows as silence inserted and sound lost at one place; on a
     // loaded machine it happens to a playback without any move as well. Once more, then
@@ -175,9 +180,12 @@ void TestSeekPulse::recordingAfterAMove()
         QVERIFY(Outcome.StayedPaused);
     QVERIFY(Outcome.PlaysOn);
     QVERIFY2(Outcome.PlayedBefore >= 4096, "too little of the start played before the move");
+    if (Forward)
+        QVERIFY2(Outcome.PlayedBefore < qsizetype{Milliseconds} * Rate / 1000 * 2, "the start ran on into the new place");
     QVERIFY2(Outcome.PlayedBefore < SoundBytes, "the whole sound played as if there had been no move");
-    // Nothing of the old place between the cut and the new place, nothing lost or
-    // changed after it, nothing after the end.
+    // Nothing but the start before the new place, nothing lost or changed after it,
+    // nothing after the end.
+    QVERIFY2(Outcome.Before.Walk.SoundAfter == 0, qPrintable(Outcome.Before.Text(Rate)));
     QVERIFY2(Outcome.After.Walk.SoundBefore == 0, qPrintable(Outcome.After.Text(Rate)));
     QVERIFY2(Outcome.After.Walk.Whole(), qPrintable(Outcome.After.Text(Rate)));
     QVERIFY2(Outcome.After.Walk.SoundAfter == 0, qPrintable(Outcome.After.Text(Rate)));
