@@ -6,6 +6,7 @@
 //                ADPCM mono and stereo, and Westwood ADPCM.
 
 #include "AudBuilder.h"
+#include "WestwoodChunkCodes.h"
 
 #include "aud/AdpcmDecoder.h"
 #include "aud/AudFile.h"
@@ -81,8 +82,7 @@ std::string MakeFile()
     return Path;
 }
 
-// One minute of Westwood ADPCM at 22050 Hz: chunks of 2048 samples whose codes mix
-// 4-bit steps, repeats and 5-bit deltas.
+// One minute of Westwood ADPCM at 22050 Hz in chunks of 2048 samples.
 std::string MakeWestwoodFile()
 {
     char Path[] = "/tmp/bench_aud_decode.XXXXXX";
@@ -92,23 +92,9 @@ std::string MakeWestwoodFile()
     std::minstd_rand Random(3);
     std::vector<std::uint8_t> Bytes(12, 0);
     Bytes[11] = 1;
+    std::vector<std::uint8_t> Codes;
     for (int Chunk = 0; Chunk < 22050 * 60 / 2048; ++Chunk) {
-        std::vector<std::uint8_t> Codes;
-        for (int Samples = 0; Samples < 2048;) {
-            const unsigned Kind = Random() % 8;
-            if (Kind < 5 && Samples + 64 <= 2048) { // 32 bytes of 4-bit steps
-                Codes.push_back(0x40 | 31);
-                for (int I = 0; I < 32; ++I)
-                    Codes.push_back(static_cast<std::uint8_t>(Random()));
-                Samples += 64;
-            } else if (Kind < 7 && Samples + 16 <= 2048) { // a repeat
-                Codes.push_back(0xC0 | 15);
-                Samples += 16;
-            } else { // a delta
-                Codes.push_back(static_cast<std::uint8_t>(0xA0 | (Random() & 0x1F)));
-                Samples += 1;
-            }
-        }
+        WestwoodChunkCodes(Random, Codes);
         const std::uint8_t Head[8] = {static_cast<std::uint8_t>(Codes.size()),
                                       static_cast<std::uint8_t>(Codes.size() >> 8),
                                       0x00,

@@ -12,6 +12,8 @@
 // 22050 Hz (chunks of 2048 samples), each one hour long, written to /tmp while the
 // benchmark runs.
 
+#include "WestwoodChunkCodes.h"
+
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
 #include "aud/AudFormat.h"
@@ -94,8 +96,7 @@ TBenchFile MakeIma(int Rate, int Channels)
     return Result;
 }
 
-// Westwood ADPCM of Seconds at 22050 Hz: chunks of 2048 samples whose codes mix 4-bit
-// steps, repeats and 5-bit deltas.
+// Westwood ADPCM of Seconds at 22050 Hz in chunks of 2048 samples.
 TBenchFile MakeWestwood()
 {
     TBenchFile Result;
@@ -112,22 +113,7 @@ TBenchFile MakeWestwood()
     std::vector<std::uint8_t> Codes;
     std::vector<std::uint8_t> Chunk;
     for (std::int64_t I = 0; I < Chunks; ++I) {
-        Codes.clear();
-        for (int Samples = 0; Samples < 2048;) {
-            const unsigned Kind = Random() % 8;
-            if (Kind < 5 && Samples + 64 <= 2048) { // 32 bytes of 4-bit steps
-                Codes.push_back(0x40 | 31);
-                for (int Byte = 0; Byte < 32; ++Byte)
-                    Codes.push_back(static_cast<std::uint8_t>(Random()));
-                Samples += 64;
-            } else if (Kind < 7 && Samples + 16 <= 2048) { // a repeat
-                Codes.push_back(0xC0 | 15);
-                Samples += 16;
-            } else { // a delta
-                Codes.push_back(static_cast<std::uint8_t>(0xA0 | (Random() & 0x1F)));
-                Samples += 1;
-            }
-        }
+        WestwoodChunkCodes(Random, Codes);
         Chunk.clear();
         Put(Chunk, static_cast<std::uint32_t>(Codes.size()), 2);
         Put(Chunk, 2048, 2);
@@ -174,73 +160,70 @@ void Move(std::vector<std::uint8_t>& Buffer, std::int64_t Start)
     benchmark::DoNotOptimize(Buffer.data());
 }
 
-void FirstMove(benchmark::State& State)
-{
-    const TBenchFile& Bench = BenchFile(State.range(0));
+// The file of the benchmark's argument, opened and named in the report; the fill lets go
+// of it at the end.
+struct TOpenBench {
+    const TBenchFile& Bench;
     TAudFile File;
-    if (!File.Open(Bench.Path))
-        std::abort();
-    std::vector<std::uint8_t> Buffer(OutputBufferSize);
-    for (auto _ : State) {
+    std::vector<std::uint8_t> Buffer = std::vector<std::uint8_t>(OutputBufferSize);
+
+    explicit TOpenBench(benchmark::State& State)
+        : Bench(BenchFile(State.range(0)))
+    {
+        if (!File.Open(Bench.Path))
+            std::abort();
+        Label(State);
+    }
+    ~TOpenBench() { AudFillSetFile(nullptr); }
+    void SetFile()
+    {
         AudFillSetFile(&File);
         AudFillSetFormat(Bench.Format);
-        Move(Buffer, Bench.OutputBytes - 100000);
     }
-    Label(State);
-    AudFillSetFile(nullptr);
+    void Move(std::int64_t Start) { ::Move(Buffer, Start); }
+};
+
+void FirstMove(benchmark::State& State)
+{
+    TOpenBench Open(State);
+    for (auto _ : State) {
+        Open.SetFile();
+        Open.Move(Open.Bench.OutputBytes - 100000);
+    }
 }
 BENCHMARK(FirstMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void AheadMove(benchmark::State& State)
 {
-    const TBenchFile& Bench = BenchFile(State.range(0));
-    TAudFile File;
-    if (!File.Open(Bench.Path))
-        std::abort();
-    std::vector<std::uint8_t> Buffer(OutputBufferSize);
+    TOpenBench Open(State);
     for (auto _ : State) {
-        AudFillSetFile(&File);
-        AudFillSetFormat(Bench.Format);
-        Move(Buffer, std::int64_t{5} * Bench.Format.OutputByteRate());
+        Open.SetFile();
+        Open.Move(std::int64_t{5} * Open.Bench.Format.OutputByteRate());
     }
-    Label(State);
-    AudFillSetFile(nullptr);
 }
 BENCHMARK(AheadMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void LaterMove(benchmark::State& State)
 {
-    const TBenchFile& Bench = BenchFile(State.range(0));
-    TAudFile File;
-    if (!File.Open(Bench.Path))
-        std::abort();
-    std::vector<std::uint8_t> Buffer(OutputBufferSize);
-    AudFillSetFile(&File);
-    AudFillSetFormat(Bench.Format);
-    Move(Buffer, Bench.OutputBytes - 2);
+    TOpenBench Open(State);
+    Open.SetFile();
+    Open.Move(Open.Bench.OutputBytes - 2);
     std::mt19937_64 Random(7);
     for (auto _ : State)
-        Move(Buffer, static_cast<std::int64_t>(Random() % static_cast<std::uint64_t>(Bench.OutputBytes)));
-    Label(State);
-    AudFillSetFile(nullptr);
+        Open.Move(static_cast<std::int64_t>(Random() % static_cast<std::uint64_t>(Open.Bench.OutputBytes)));
 }
 BENCHMARK(LaterMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void MarkAhead(benchmark::State& State)
 {
-    const TBenchFile& Bench = BenchFile(State.range(0));
-    TAudFile File;
-    if (!File.Open(Bench.Path))
-        std::abort();
-    AudFillSetFile(&File);
+    TOpenBench Open(State);
+    AudFillSetFile(&Open.File);
     for (auto _ : State) {
-        AudFillSetFormat(Bench.Format);
+        AudFillSetFormat(Open.Bench.Format);
         AudFillMarkAhead();
         while (AudFillMarking())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    Label(State);
-    AudFillSetFile(nullptr);
 }
 BENCHMARK(MarkAhead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
