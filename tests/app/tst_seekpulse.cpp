@@ -31,6 +31,36 @@ bool Silent(QByteArrayView Bytes)
         Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
 }
 
+// Where in Recorded the decoded sound from byte From on begins: found by the first of
+// eight short pieces of it that arrived whole, so that a cycle the server or the
+// recorder missed within its first samples does not hide it; -1 when none did.
+// FirstPlace takes the earliest place, LastPlace the latest (a move back plays again
+// what the start played already).
+constexpr qsizetype Piece = 128; // bytes: 64 samples
+constexpr int Pieces = 8;
+
+qsizetype FirstPlace(const QByteArray& Recorded, const QByteArray& Decoded, qsizetype From)
+{
+    qsizetype Found = -1;
+    for (int K = 0; K < Pieces; ++K) {
+        const qsizetype At = Recorded.indexOf(Decoded.mid(From + K * Piece, Piece));
+        if (At >= K * Piece && (Found < 0 || At - K * Piece < Found))
+            Found = At - K * Piece;
+    }
+    return Found;
+}
+
+qsizetype LastPlace(const QByteArray& Recorded, const QByteArray& Decoded, qsizetype From)
+{
+    qsizetype Found = -1;
+    for (int K = 0; K < Pieces; ++K) {
+        const qsizetype At = Recorded.lastIndexOf(Decoded.mid(From + K * Piece, Piece));
+        if (At >= K * Piece)
+            Found = std::max(Found, At - K * Piece);
+    }
+    return Found;
+}
+
 // Whether what went wrong is only what a stream that ran dry (or a server that missed its
 // cycle) does: silence inserted and sound lost, and nothing else.
 bool RanDry(const TPlaybackCheck& Check)
@@ -140,12 +170,11 @@ TestSeekPulse::TOutcome TestSeekPulse::PlayWithAMove(bool Paused, int Millisecon
     const QByteArray Recorded = Recorder.Stop();
 
     // The sound from its start, up to where the move cut it.
-    const qsizetype First = Recorded.indexOf(Decoded.left(4096));
+    const qsizetype First = FirstPlace(Recorded, Decoded, 0);
     if (First < 0 || !Silent(QByteArrayView(Recorded).first(First)))
         return Outcome.Failed(QStringLiteral("the start of the sound is not what the recording begins with"));
-    // Where the sound from the new place begins: its last occurrence (a move back plays
-    // again what the start played already), and the silence of the restart before it.
-    qsizetype NewPlace = Recorded.lastIndexOf(Decoded.mid(Start, 4096));
+    // Where the sound from the new place begins, and the silence of the restart before it.
+    qsizetype NewPlace = LastPlace(Recorded, Decoded, Start);
     if (NewPlace <= First)
         return Outcome.Failed(QStringLiteral("the sound from the new place is not in the recording"));
     while (NewPlace - 2 > First && Recorded[NewPlace - 1] == 0 && Recorded[NewPlace - 2] == 0)

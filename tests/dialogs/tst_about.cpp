@@ -492,7 +492,10 @@ private Q_SLOTS:
         Clock.start();
         Box.Image2Click();
         const qint64 Elapsed = Clock.elapsed();
-        QVERIFY2(Elapsed >= 800 && Elapsed <= 2500, qPrintable(QStringLiteral("%1 ms").arg(Elapsed)));
+        // Not much shorter than a second; and not the ten seconds of steps paced ten
+        // times too slowly, with room for a loaded machine (2.5 s was once too little
+        // for a sanitized build on two busy cores).
+        QVERIFY2(Elapsed >= 800 && Elapsed <= 8000, qPrintable(QStringLiteral("%1 ms").arg(Elapsed)));
         QVERIFY2(Ticks >= 20, qPrintable(QStringLiteral("%1 ticks").arg(Ticks)));
         QCOMPARE(Box.pos(), QPoint(300, 300));
     }
