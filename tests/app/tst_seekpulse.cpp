@@ -72,6 +72,19 @@ bool RanDry(const TPlaybackCheck& Check)
         && Walk.SoundBefore == 0 && Walk.SoundAfter == 0 && Walk.Total(TSampleWalk::TKind::Silence) > 0;
 }
 
+// Whether the sink played nothing but the sound from its start, in order, before the new
+// place: what the server's own fault explains aside, sound may be missing only where
+// silence stands in for it (a stream that ran dry). Sound from further on, heard in the
+// moment of the move, is a jump ahead: lost with nothing in its place.
+bool OnlyTheStart(const TPlaybackCheck& Check)
+{
+    if (Check.ServerAtFault())
+        return true;
+    const TSampleWalk& Walk = Check.Walk;
+    return Walk.Total(TSampleWalk::TKind::Differs) == 0 && Walk.Total(TSampleWalk::TKind::Other) == 0
+        && Walk.Total(TSampleWalk::TKind::Lost) <= Walk.Total(TSampleWalk::TKind::Silence);
+}
+
 } // namespace
 
 class TestSeekPulse : public QObject {
@@ -215,6 +228,7 @@ void TestSeekPulse::recordingAfterAMove()
     // Nothing but the start before the new place, nothing lost or changed after it,
     // nothing after the end.
     QVERIFY2(Outcome.Before.Walk.SoundAfter == 0, qPrintable(Outcome.Before.Text(Rate)));
+    QVERIFY2(OnlyTheStart(Outcome.Before), qPrintable(Outcome.Before.Text(Rate)));
     QVERIFY2(Outcome.After.Walk.SoundBefore == 0, qPrintable(Outcome.After.Text(Rate)));
     QVERIFY2(Outcome.After.Walk.Whole(), qPrintable(Outcome.After.Text(Rate)));
     QVERIFY2(Outcome.After.Walk.SoundAfter == 0, qPrintable(Outcome.After.Text(Rate)));
