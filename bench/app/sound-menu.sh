@@ -51,7 +51,8 @@ def gdbus(method, *arguments):
 
 def position():
     """The Position property as gdbus reads it, in seconds. (playerctl's own "position"
-    says 0 whenever the status is Stopped, so the end of play is read here.)"""
+    gives 0 after the end of play, the status Stopped, where the property gives the
+    length, so positions are read here.)"""
     reply = subprocess.run(["gdbus", "call", "--session", "--dest", DEST, "--object-path", "/org/mpris/MediaPlayer2",
                             "--method", "org.freedesktop.DBus.Properties.Get", PLAYER, "Position"],
                            capture_output=True, text=True).stdout
