@@ -13,8 +13,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Player for Westwood AUD sound files")
 set(CPACK_PACKAGE_DESCRIPTION "Sonorel plays the AUD sound files of Westwood's games: a 12-byte header,
 then IMA ADPCM (16-bit, mono or stereo) or Westwood ADPCM (8-bit, mono), played
 at the rate the file declares through PulseAudio or PipeWire, with pause,
-repeat and rewind, and media-key control over MPRIS. sonorel-decode decodes a
-file to 16-bit samples or a WAV file.")
+repeat and rewind, and media-key control over MPRIS. A WAV file of 8-bit or
+16-bit PCM under an .aud name plays too. sonorel-decode decodes an AUD file to
+16-bit samples or a WAV file.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.example.org/sonorel/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

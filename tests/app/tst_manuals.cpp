@@ -1,6 +1,7 @@
 // The manual pages against the programs: each page, as `man -l` shows it, lists the same
 // usage lines and options as the program's --help; sonorel's page lists exactly the keys
-// the window answers, and its --help names them too; the pages and the metainfo name both codecs the player decodes.
+// the window answers, and its --help names them too; the pages and the metainfo name the
+// formats the programs read: both codecs, and for the player PCM (WAV files under an AUD name).
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -115,7 +117,7 @@ private Q_SLOTS:
     void pageAgreesWithHelp_data();
     void pageAgreesWithHelp();
     void keysAreTheWindows();
-    void bothCodecsNamed();
+    void formatsNamed();
 };
 
 void TestManuals::initTestCase()
@@ -173,18 +175,26 @@ void TestManuals::keysAreTheWindows()
     }
 }
 
-void TestManuals::bothCodecsNamed()
+void TestManuals::formatsNamed()
 {
     QFile Metainfo(SourceDir + QStringLiteral("/resources/org.example.sonorel.metainfo.xml"));
     QVERIFY(Metainfo.open(QIODevice::ReadOnly));
-    const std::pair<QString, QString> Texts[] = {
-        {QStringLiteral("sonorel.1"), RenderedPage(SourceDir + QStringLiteral("/docs/man/sonorel.1"))},
-        {QStringLiteral("sonorel-decode.1"), RenderedPage(SourceDir + QStringLiteral("/docs/man/sonorel-decode.1"))},
-        {QStringLiteral("metainfo"), QString::fromUtf8(Metainfo.readAll())},
+    const QStringList Codecs{QStringLiteral("IMA ADPCM"), QStringLiteral("Westwood ADPCM")};
+    // sonorel-decode reads AUD files only; the player also plays PCM WAV files under an AUD name.
+    const QStringList Played = Codecs + QStringList{QStringLiteral("PCM")};
+    const std::tuple<QString, QString, QStringList> Texts[] = {
+        {QStringLiteral("sonorel.1"), RenderedPage(SourceDir + QStringLiteral("/docs/man/sonorel.1")), Played},
+        {QStringLiteral("sonorel-decode.1"), RenderedPage(SourceDir + QStringLiteral("/docs/man/sonorel-decode.1")),
+         Codecs},
+        {QStringLiteral("metainfo"), QString::fromUtf8(Metainfo.readAll()), Played},
     };
-    for (const auto& [Name, Text] : Texts)
-        for (const QString& Codec : {QStringLiteral("IMA ADPCM"), QStringLiteral("Westwood ADPCM")})
-            QVERIFY2(Text.simplified().contains(Codec), qPrintable(Name + QStringLiteral(" does not name ") + Codec));
+    // Each as words of their own: "ADPCM" does not name PCM.
+    for (const auto& [Name, Text, Formats] : Texts)
+        for (const QString& Format : Formats) {
+            const QRegularExpression Words(
+                QStringLiteral(R"((?<!\w)%1(?!\w))").arg(QRegularExpression::escape(Format)));
+            QVERIFY2(Text.simplified().contains(Words), qPrintable(Name + QStringLiteral(" does not name ") + Format));
+        }
 }
 
 QTEST_MAIN(TestManuals)

@@ -30,8 +30,9 @@ done
 [ "$(dpkg-deb --field "$deb" Package)" = sonorel ] || fail "package is not named sonorel"
 [ "$(dpkg-deb --field "$deb" Version)" = 1.0 ] || fail "version is not 1.0"
 description=$(dpkg-deb --field "$deb" Description | tr -s ' \n' '  ')
-for codec in "IMA ADPCM" "Westwood ADPCM"; do
-  [[ $description == *"$codec"* ]] || fail "the description does not name $codec"
+# Each as words of their own: "ADPCM" does not name PCM (the WAV files the player takes).
+for format in "IMA ADPCM" "Westwood ADPCM" "PCM"; do
+  [[ " $description " =~ [^[:alnum:]]"$format"[^[:alnum:]] ]] || fail "the description does not name $format"
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
