@@ -33,24 +33,12 @@ bool Silent(QByteArrayView Bytes)
         Bytes.begin(), Bytes.end(), [](char Byte) { return Byte == 0; });
 }
 
-// Where in Recorded the decoded sound from byte From on begins: found by the first of
-// eight short pieces of it that arrived whole, so that a cycle the server or the
-// recorder missed within its first samples does not hide it; -1 when none did.
-// FirstPlace takes the earliest place, LastPlace the latest (a move back plays again
-// what the start played already).
+// Where in Recorded the decoded sound from byte From on begins, at its latest (a move
+// back plays again what the start played already): found by the first of eight short
+// pieces of it that arrived whole, so that a cycle the server or the recorder missed
+// within its first samples does not hide it; -1 when none did.
 constexpr qsizetype Piece = 128; // bytes: 64 samples
 constexpr int Pieces = 8;
-
-qsizetype FirstPlace(const QByteArray& Recorded, const QByteArray& Decoded, qsizetype From)
-{
-    qsizetype Found = -1;
-    for (int K = 0; K < Pieces; ++K) {
-        const qsizetype At = Recorded.indexOf(Decoded.mid(From + K * Piece, Piece));
-        if (At >= K * Piece && (Found < 0 || At - K * Piece < Found))
-            Found = At - K * Piece;
-    }
-    return Found;
-}
 
 qsizetype LastPlace(const QByteArray& Recorded, const QByteArray& Decoded, qsizetype From)
 {
@@ -227,9 +215,12 @@ TestSeekPulse::TOutcome TestSeekPulse::PlayWithAMove(bool Paused, int Millisecon
     const QByteArray Recorded = Recorder.Stop();
 
     // The sound from its start, up to where the move cut it.
-    const qsizetype First = FirstPlace(Recorded, Decoded, 0);
-    if (First < 0 || !Silent(QByteArrayView(Recorded).first(First)))
-        return Outcome.Failed(QStringLiteral("the start of the sound is not what the recording begins with"));
+    // The first sound the sink played; whether it is the start's, the walk below says.
+    qsizetype First = 0;
+    while (First + 1 < Recorded.size() && Recorded[First] == 0 && Recorded[First + 1] == 0)
+        First += 2;
+    if (First + 1 >= Recorded.size())
+        return Outcome.Failed(QStringLiteral("nothing reached the sink"));
     // Where the sound from the new place begins, and the silence of the restart before it.
     qsizetype NewPlace = LastPlace(Recorded, Decoded, Start);
     if (NewPlace <= First)
@@ -271,7 +262,8 @@ void TestSeekPulse::recordingAfterAMove()
     QVERIFY2(Outcome.PlayedBefore < SoundBytes, "the whole sound played as if there had been no move");
     // Nothing but the start before the new place, nothing lost or changed after it,
     // nothing after the end.
-    QVERIFY2(Outcome.Before.Walk.SoundAfter == 0, qPrintable(Outcome.Before.Text(Rate)));
+    QVERIFY2(Outcome.Before.Walk.SoundBefore == 0 && Outcome.Before.Walk.SoundAfter == 0,
+             qPrintable(Outcome.Before.Text(Rate)));
     if (!OnlyTheStart(Outcome.Before) && ServersFlushTail(Outcome.Before.Walk, Rate))
         qWarning("the server played a piece from the end of what it held at the move: %s",
                  qPrintable(Outcome.Before.Text(Rate)));
