@@ -344,6 +344,8 @@ private Q_SLOTS:
             qputenv("PATH", qgetenv("SONOREL_TEST_OPEN_AND_END")); // the fake's directory
             TAboutBox Box;
             Box.Label6Click();
+            // Ends once xdg-open runs, not before it has even started.
+            QTRY_VERIFY(QFile::exists(qEnvironmentVariable("SONOREL_TEST_OPEN_AND_END") + QStringLiteral("/args")));
             return;
         }
         TFakeOpener Opener(WaitForRelease);
