@@ -11,10 +11,14 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,6 +26,10 @@
 #include <tuple>
 
 namespace {
+
+// The program's log (declared for the window in app/AppLog.h, which this library does not
+// link): the same category by name, so one rule turns both on, and off by default too.
+Q_LOGGING_CATEGORY(DialogLog, "sonorel.app", QtFatalMsg)
 
 constexpr int ShellTextLimit = 80; // room for 79 characters and the terminating zero
 constexpr int ShakeSteps = 200;
@@ -59,6 +67,29 @@ bool HandleEventsUntil(const QDeadlineTimer& Deadline, const QPointer<TAboutBox>
     QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(Left), Qt::PreciseTimer, &Wait, &QEventLoop::quit);
     Wait.exec();
     return !Watched.isNull();
+}
+
+// The link programs started and not yet ended. They are never destroyed while they run,
+// not even when the program ends: a QProcess destroyed with its program running kills it,
+// and xdg-open may keep the browser it started in the foreground until that is closed.
+// Held from a pointer that is never freed, so the set stays reachable to the end.
+QSet<QProcess*>& RunningLinkPrograms()
+{
+    static auto* Running = new QSet<QProcess*>;
+    return *Running;
+}
+
+// Says that Link could not be opened, over Parent when that still exists.
+void ShowLinkNotOpened(QWidget* Parent, const QString& Link)
+{
+    const QString Text
+        = QStringLiteral("Cannot open the link \"%1\": the desktop has no program that opens it.").arg(Link);
+    qCWarning(DialogLog).noquote() << "shown:" << Text;
+    // On the heap and deleted on close: the box, if it is the parent, may be destroyed
+    // while this one is shown, and takes this one with it.
+    auto* Box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Sonorel"), Text, QMessageBox::Ok, Parent);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->exec();
 }
 
 } // namespace
@@ -156,16 +187,58 @@ void TAboutBox::FormCreate()
     Image2->setPixmap(Icon.pixmap(QSize(32, 32)));
 }
 
-// Opens a link of the box. Where the desktop has no program for it (no mail program, no
-// browser installed) it gives the user no sign, so the box says so itself.
+// Opens a link of the box. The desktop's xdg-open is started for it directly, and not
+// waited for: it may take its time, and may even run the browser in the foreground. Its
+// exit status says whether a program took the link; where none did (no mail program, no
+// browser installed) the desktop gives the user no sign, so the box says so itself. Only
+// without xdg-open is the link handed to Qt's own way of opening it.
 void TAboutBox::OpenLink(const QString& Link)
 {
-    if (ShellOpen(Link, QString(), QString(), SW_SHOWNOACTIVATE) > 32)
+    const QString Program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (Program.isEmpty()) {
+        if (ShellOpen(Link, QString(), QString(), SW_SHOWNOACTIVATE) <= 32) {
+            qCInfo(DialogLog).noquote() << "no program opened" << Link;
+            ShowLinkNotOpened(this, Link);
+        }
         return;
-    QMessageBox Box(QMessageBox::NoIcon, QStringLiteral("Sonorel"),
-                    QStringLiteral("Cannot open the link \"%1\": the desktop has no program that opens it.").arg(Link),
-                    QMessageBox::Ok, this);
-    Box.exec();
+    }
+
+    // No parent, so that neither this box nor the application destroys it (and so kills
+    // the program) when it closes; it deletes itself once the program has ended.
+    auto* Process = new QProcess;
+    Process->setProgram(Program);
+    Process->setArguments({Link});
+    // The program and what it starts write where this program writes: a pipe to this
+    // program would break under a browser that outlives it.
+    Process->setProcessChannelMode(QProcess::ForwardedChannels);
+    Process->setStandardInputFile(QProcess::nullDevice());
+    RunningLinkPrograms().insert(Process);
+
+    // The box is shown from the event loop, not from within the process's signal, and
+    // over this box only if it is still there.
+    const QPointer<TAboutBox> Self(this);
+    const auto Failed = [Self, Link](const QString& Reason) {
+        qCInfo(DialogLog).noquote() << "no program opened" << Link << "-" << Reason;
+        QTimer::singleShot(0, qApp, [Self, Link] { ShowLinkNotOpened(Self.data(), Link); });
+    };
+    const auto Ended = [Process] {
+        RunningLinkPrograms().remove(Process);
+        Process->deleteLater();
+    };
+    connect(Process, &QProcess::finished, Process, [Program, Failed, Ended](int ExitCode, QProcess::ExitStatus Status) {
+        Ended();
+        // Stopped by a signal (the session ending, say) is no answer about the link.
+        if (Status == QProcess::NormalExit && ExitCode != 0)
+            Failed(QStringLiteral("%1 exited with status %2").arg(Program).arg(ExitCode));
+    });
+    connect(Process, &QProcess::errorOccurred, Process, [Process, Failed, Ended](QProcess::ProcessError Error) {
+        if (Error != QProcess::FailedToStart)
+            return; // the others come with the process's end as well
+        const QString Reason = Process->errorString();
+        Ended();
+        Failed(Reason);
+    });
+    Process->start();
 }
 
 void TAboutBox::Label2Click() { OpenLink(QStringLiteral("mailto:") + AuthorEMail()); }

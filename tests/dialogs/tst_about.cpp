@@ -1,3 +1,4 @@
+#include "../app/ModalAnswerer.h"
 #include "dialogs/About.h"
 #include "dialogs/ClickLabel.h"
 #include "dialogs/ProgramCursors.h"
@@ -8,11 +9,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
+#include <memory>
 #include <random>
 
 // Stands in for the desktop's handlers of the links: records what it was asked to open
@@ -40,11 +44,70 @@ struct TShakeStep {
     bool OKEnabled;
 };
 
+// An xdg-open of the test's own in a temporary directory that is all of PATH while it
+// lives. On every start it writes its process id to "pid", then its arguments (their
+// count, then one to a line) to "args", then runs Body (in which $D is the directory).
+// Script, if given, is written in its place.
+class TFakeOpener {
+public:
+    explicit TFakeOpener(const QString& Body, const QByteArray& Script = {})
+    {
+        QFile File(Dir.filePath(QStringLiteral("xdg-open")));
+        if (!File.open(QIODevice::WriteOnly))
+            return;
+        const QString D = Dir.path();
+        File.write(Script.isEmpty() ? QStringLiteral("#!/bin/sh\n"
+                                                     "PATH=/usr/local/bin:/usr/bin:/bin\n"
+                                                     "D='%1'\n"
+                                                     "echo $$ > \"$D/pid\"\n"
+                                                     "printf '%s\\n' \"$#\" \"$@\" > \"$D/args.new\"\n"
+                                                     "mv \"$D/args.new\" \"$D/args\"\n"
+                                                     "%2\n")
+                                          .arg(D, Body)
+                                          .toUtf8()
+                                    : Script);
+        File.close();
+        File.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SavedPath = qgetenv("PATH");
+        qputenv("PATH", D.toLocal8Bit());
+    }
+    ~TFakeOpener() { qputenv("PATH", SavedPath); }
+
+    QString File(const QString& Name) const { return Dir.filePath(Name); }
+    QByteArray Read(const QString& Name) const
+    {
+        QFile F(File(Name));
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+    // Lets a Body that waits for the file "release" go on.
+    void Release() const { QFile(File(QStringLiteral("release"))).open(QIODevice::WriteOnly); }
+    // Whether the program it started is still there and not ended (a zombie has ended).
+    bool Running() const
+    {
+        const QByteArray Pid = Read(QStringLiteral("pid")).trimmed();
+        QFile Stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(Pid)));
+        if (Pid.isEmpty() || !Stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray Line = Stat.readAll();
+        const qsizetype State = Line.lastIndexOf(')') + 2; // after "pid (name) "
+        return State < Line.size() && Line.at(State) != 'Z';
+    }
+
+    QTemporaryDir Dir;
+    QByteArray SavedPath;
+};
+
+// Waits for the file "release" in the fake opener's directory, or for the directory to go.
+static const QString WaitForRelease
+    = QStringLiteral("while [ -d \"$D\" ] && [ ! -e \"$D/release\" ]; do sleep 0.02; done");
+
 class TestAbout : public QObject {
     Q_OBJECT
 
 private:
     TUrlRecorder Recorder;
+    QTemporaryDir NoOpener; // an empty PATH: the desktop's own xdg-open is never run here
+    QByteArray SavedPath;
 
     // Shows Box at Start and runs one shake on a given screen, answering every draw
     // with Draw(range) and recording the window at each step.
@@ -70,6 +133,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // Without an xdg-open the links go to Qt, and so to the handlers below.
+        SavedPath = qgetenv("PATH");
+        qputenv("PATH", NoOpener.path().toLocal8Bit());
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &Recorder, "Open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &Recorder, "Open");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &Recorder, "Open");
@@ -84,6 +150,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        qputenv("PATH", SavedPath);
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -190,6 +257,110 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(Scheme, &Recorder, "Open");
         QCOMPARE(Shown, (QStringList{QStringLiteral("Sonorel"), Message, QStringLiteral("1")}));
         QVERIFY(Box.isVisible()); // the About box stays open
+    }
+
+    void linkProgram_data()
+    {
+        QTest::addColumn<int>("Link");
+        QTest::addColumn<QString>("Body");
+        QTest::addColumn<QByteArray>("Script");
+        QTest::addColumn<QString>("Message");
+        const QString Mail = QStringLiteral("mailto:sonorel@example.org");
+        const QString Web = QStringLiteral("https://www.example.org/sonorel/");
+        const auto NotOpened = [](const QString& Link) {
+            return QStringLiteral("Cannot open the link \"%1\": the desktop has no program that opens it.").arg(Link);
+        };
+        // Exit statuses as xdg-open gives them: 3 where no program for the link was
+        // found, 4 where the one found failed.
+        QTest::newRow("mail program missing") << 2 << QStringLiteral("exit 3") << QByteArray() << NotOpened(Mail);
+        QTest::newRow("browser missing") << 6 << QStringLiteral("exit 3") << QByteArray() << NotOpened(Web);
+        QTest::newRow("browser failed") << 6 << QStringLiteral("exit 4") << QByteArray() << NotOpened(Web);
+        QTest::newRow("mail opened") << 2 << QStringLiteral("exit 0") << QByteArray() << QString();
+        QTest::newRow("web page opened, after a while")
+            << 6 << QStringLiteral("sleep 0.3; exit 0") << QByteArray() << QString();
+        QTest::newRow("xdg-open cannot start")
+            << 6 << QString() << QByteArray("#!/nonexistent/interpreter\n") << NotOpened(Web);
+    }
+
+    // Where xdg-open is installed, a link is handed to it as its single argument, and its
+    // failure to start or a failed exit is said in the box (caption "Sonorel", one OK).
+    void linkProgram()
+    {
+        QFETCH(int, Link);
+        QFETCH(QString, Body);
+        QFETCH(QByteArray, Script);
+        QFETCH(QString, Message);
+        TFakeOpener Opener(Body, Script);
+        TModalAnswerer Answerer;
+        TAboutBox Box;
+        Box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Box));
+        QTest::mouseClick(Link == 2 ? Box.Label2 : Box.Label6, Qt::LeftButton, {}, QPoint(3, 3));
+        if (Script.isEmpty()) {
+            QTRY_VERIFY(QFile::exists(Opener.File(QStringLiteral("args"))));
+            const QString Url = Link == 2 ? QStringLiteral("mailto:") + TAboutBox::AuthorEMail() : TAboutBox::WebPage();
+            QCOMPARE(Opener.Read(QStringLiteral("args")), "1\n" + Url.toUtf8() + "\n");
+            QTRY_VERIFY(!Opener.Running());
+        }
+        if (Message.isEmpty()) {
+            QTest::qWait(300); // room for a box that should not come
+            QCOMPARE(Answerer.Texts, QStringList());
+        } else {
+            QTRY_COMPARE(Answerer.Texts, QStringList{Message});
+            QCOMPARE(Answerer.Captions, QStringList{QStringLiteral("Sonorel")});
+            QCOMPARE(Answerer.ButtonCounts, QList<int>{1});
+        }
+        QVERIFY(Box.isVisible());           // the About box stays open
+        QVERIFY(Recorder.Opened.isEmpty()); // nothing went to Qt's way of opening
+    }
+
+    // xdg-open is not waited for and lives on when the box closes; its failure is still
+    // said after the box has gone.
+    void linkProgramOutlivesTheBox()
+    {
+        TFakeOpener Opener(WaitForRelease + QStringLiteral("; exit 3"));
+        TModalAnswerer Answerer;
+        auto Box = std::make_unique<TAboutBox>();
+        Box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Box.get()));
+        QTest::mouseClick(Box->Label6, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(Opener.Running()); // the click came back while xdg-open runs
+        Box.reset();
+        QTest::qWait(100);
+        QVERIFY(Opener.Running());
+        QCOMPARE(Answerer.Texts, QStringList());
+        Opener.Release();
+        QTRY_COMPARE(
+            Answerer.Texts,
+            QStringList{QStringLiteral("Cannot open the link \"%1\": the desktop has no program that opens it.")
+                            .arg(TAboutBox::WebPage())});
+    }
+
+    // xdg-open lives on when the program ends: this suite runs itself with this function
+    // only, where it opens the web page and ends at once.
+    void linkProgramOutlivesTheProgram()
+    {
+        if (qEnvironmentVariableIsSet("SONOREL_TEST_OPEN_AND_END")) {
+            qputenv("PATH", qgetenv("SONOREL_TEST_OPEN_AND_END")); // the fake's directory
+            TAboutBox Box;
+            Box.Label6Click();
+            // Ends once xdg-open runs, not before it has even started.
+            QTRY_VERIFY(QFile::exists(qEnvironmentVariable("SONOREL_TEST_OPEN_AND_END") + QStringLiteral("/args")));
+            return;
+        }
+        TFakeOpener Opener(WaitForRelease);
+        QProcess Self;
+        QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+        Environment.insert(QStringLiteral("SONOREL_TEST_OPEN_AND_END"), Opener.Dir.path());
+        Self.setProcessEnvironment(Environment);
+        Self.setProcessChannelMode(QProcess::MergedChannels);
+        Self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("linkProgramOutlivesTheProgram")});
+        QVERIFY(Self.waitForFinished(120000));
+        QVERIFY2(Self.exitStatus() == QProcess::NormalExit && Self.exitCode() == 0, Self.readAll().constData());
+        QTRY_VERIFY(QFile::exists(Opener.File(QStringLiteral("args"))));
+        QVERIFY(Opener.Running());
+        Opener.Release();
+        QTRY_VERIFY(!Opener.Running());
     }
 
     void shellOpen_data()
