@@ -14,14 +14,16 @@ class TMainform;
 //   Mainform                the playback model, TMainform::Playback (Playback.h), its
 //                           child; the session bus service (MprisService.h), its child,
 //                           made at the first show and given the model only.
-//   the playback model      the Player (made at the first show, destroyed after the
-//                           message loop), the open sound file, its header and format, the
+//   the playback model      the Player (made at the first show, or before the window
+//                           for a sound started first; destroyed after the message
+//                           loop), the open sound file, its header and format, the
 //                           playback number, EndWhenDone, the Repeat and Rewind options
 //                           in force, and the play list (PlayList.h): the files given
 //                           together, or the open file's folder, and where the walk
 //                           stands. The check items of the Options menu show the options.
-//   the stored options      the options file (Settings.h), read at the first show and
-//                           written at the close.
+//   the stored options      the options file (Settings.h), read at the first show (or
+//                           before the window, for a sound started first) and written
+//                           at the close.
 // All of them belong to the window's thread.
 extern TMainform* Mainform;
 // The two dialogs are made at their first use, as children of Mainform (which must
@@ -30,8 +32,10 @@ TAboutBox* AboutBox();
 TFileInfoForm* FileInfoForm();
 
 // Start-up: the main window. Words are the command line's file name words, in the
-// system's bytes (FileNameWords in CommandLine.h).
-void CreateForms(const QByteArrayList& Words);
+// system's bytes (FileNameWords in CommandLine.h). With SoundFirst, the file they name
+// starts playing before the window is built (TMainform::StartSound), so that it is heard
+// that much sooner; otherwise the window's first show starts it.
+void CreateForms(const QByteArrayList& Words, bool SoundFirst = false);
 
 // After the message loop: the Player's end (TMainform::DestroyPlayer).
 void AfterMessageLoop();

@@ -1,7 +1,8 @@
 // The main window as built (menu, progress display, tool bar, status bar, open dialog)
 // and its life: the first show reads the stored options, makes the Player and plays a
-// file named on the command line; the close stores the options again. The program's
-// window itself (Mainform) is made and destroyed here.
+// file named on the command line, unless the program started that sound before building
+// the window (StartSound); the close stores the options again. The program's window
+// itself (Mainform) is made and destroyed here.
 #include "app/Unit2.h"
 
 #include "app/CommandLine.h"
@@ -28,6 +29,8 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -62,7 +65,17 @@ protected:
 
 TMainform* Mainform = nullptr;
 
-void CreateForms(const QByteArrayList& Words) { Mainform = new TMainform(Words); }
+void CreateForms(const QByteArrayList& Words, bool SoundFirst)
+{
+    if (SoundFirst) {
+        TStartedSound Started = TMainform::StartSound(Words);
+        if (Started.Playback != nullptr) {
+            Mainform = new TMainform(std::move(Started));
+            return;
+        }
+    }
+    Mainform = new TMainform(Words);
+}
 
 void AfterMessageLoop()
 {
@@ -77,12 +90,25 @@ void DestroyForms()
 }
 
 TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
+    : TMainform(std::move(Words), TStartedSound(), Parent)
+{
+}
+
+TMainform::TMainform(TStartedSound Started)
+    : TMainform(QByteArrayList(), std::move(Started), nullptr)
+{
+}
+
+TMainform::TMainform(QByteArrayList Words, TStartedSound Started, QWidget* Parent)
     : QMainWindow(Parent,
                   Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , Playback(new TPlayback(this))
+    , Playback(Started.Playback != nullptr ? Started.Playback : new TPlayback(this))
     , FCommandLineWords(std::move(Words))
+    , FStarted(std::move(Started))
 {
+    if (FStarted.Playback != nullptr)
+        Playback->setParent(this);
     setObjectName(QStringLiteral("Mainform"));
     setAcceptDrops(true); // a file dropped from a file manager plays (Unit2Drop.cpp)
     setWindowTitle(QStringLiteral("Sonorel 1.0  (Beta 1)"));
@@ -102,6 +128,8 @@ TMainform::TMainform(QByteArrayList Words, QWidget* Parent)
     BuildListKeys();
     ConnectPlayback();
     ConnectPlayList();
+    if (FStarted.Playback != nullptr)
+        ShowStarted();
 
     // The window cannot be resized: it takes exactly the size of its parts.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -128,6 +156,20 @@ void TMainform::ConnectPlayback()
     connect(Repeat1, &QAction::toggled, Playback, &TPlayback::SetRepeat);
     connect(Playback, &TPlayback::RepeatChanged, Repeat1, &QAction::setChecked);
     connect(Rewind1, &QAction::toggled, Playback, &TPlayback::SetRewind);
+}
+
+// What the model's signals said while no window listened. Its progress and its end are
+// posted to this thread and heard once the message loop runs, the window built by then.
+void TMainform::ShowStarted()
+{
+    // Their toggles reach the model, which holds these values already.
+    Repeat1->setChecked(Playback->Repeat());
+    Rewind1->setChecked(Playback->Rewind());
+    if (!Playback->FileName().isEmpty()) {
+        ShowFile();
+        ShowPlace();
+    }
+    ShowState(Playback->State());
 }
 
 void TMainform::ConnectDesktop(TMprisService* Service)
@@ -321,6 +363,50 @@ void TMainform::changeEvent(QEvent* Event)
         ApplyGlyphs();
 }
 
+// A file named on the command line is what the user waits for at the start, and the
+// window is not: built and shown, it takes some 20 ms of a quiet machine, and the first
+// show then registers on the session bus. So the program starts the file's sound before
+// all of that, as FormShow would, and builds the window while the device connects to the
+// sound server; the first sample reaches the sink that much sooner. The model is the one
+// the window takes over (TMainform(TStartedSound)). Nothing shows yet: an error is held
+// for a box over the window, and the window reads the file, the state and the options from
+// the model once it is built.
+//
+// When an option cannot be read, nothing starts here: the first show reads the options
+// again and shows the box before any sound, as it always has.
+TStartedSound TMainform::StartSound(const QByteArrayList& Words)
+{
+    TStartedSound Started;
+    if (Words.isEmpty())
+        return Started;
+    bool Repeat = false;
+    bool Rewind = false;
+    try {
+        Repeat = ReadSetting(QStringLiteral("Repeat"), false);
+        Rewind = ReadSetting(QStringLiteral("Rewind"), false);
+    } catch (const ERegistryException&) {
+        return Started;
+    }
+    auto* Sound = new TPlayback;
+    {
+        // What the start says, kept for the window; the connections go with Keeper.
+        QObject Keeper;
+        connect(
+            Sound, &TPlayback::ErrorOccurred, &Keeper, [&Started](const QString& Text) { Started.Messages << Text; });
+        connect(Sound, &TPlayback::FilePassed, &Keeper, [&Started](const QString& Reason) { Started.Passed = Reason; });
+        Sound->SetRepeat(Repeat);
+        Sound->SetRewind(Rewind);
+        Sound->CreatePlayer();
+        // Several words name one file, or several played in turn (CommandLineFileNames).
+        const QByteArrayList Names = CommandLineFileNames(Words, ProgramDirectory());
+        Sound->SetEndWhenDone(true);
+        if (Names.size() > 1 ? Sound->LoadList(Names) : Sound->Load(Names.first()))
+            Sound->Play();
+    }
+    Started.Playback = Sound;
+    return Started;
+}
+
 void TMainform::FormShow(QObject* /*Sender*/)
 {
     // Runs once; never after the window has been closed, which a close before the first
@@ -328,6 +414,17 @@ void TMainform::FormShow(QObject* /*Sender*/)
     if (FFormShown || FClosed)
         return;
     FFormShown = true;
+
+    if (FStarted.Playback != nullptr) {
+        // The sound has started already (StartSound): what its start had to say is
+        // shown now, over the window.
+        ConnectDesktop(new TMprisService(Playback, this));
+        if (!FStarted.Passed.isEmpty())
+            ShowPassed(FStarted.Passed);
+        for (const QString& Text : std::exchange(FStarted.Messages, {}))
+            ShowMessage(this, Text);
+        return;
+    }
 
     Repeat1->setChecked(ReadOption(QStringLiteral("Repeat")));
     Rewind1->setChecked(ReadOption(QStringLiteral("Rewind")));
@@ -359,8 +456,9 @@ bool TMainform::ReadOption(const QString& Name)
 void TMainform::FormClose(QObject* /*Sender*/)
 {
     // Before FormShow the check marks were never read from the store: writing them would
-    // overwrite the user's options with two blanks.
-    if (!FFormShown)
+    // overwrite the user's options with two blanks. A sound started before the window
+    // read them, and may end (and close the window) before FormShow has run.
+    if (!FFormShown && FStarted.Playback == nullptr)
         return;
     // Both values are attempted even when the first fails; the user hears of a failure
     // once, and the window closes all the same.

@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 
@@ -16,6 +17,15 @@ class QLabel;
 class QSlider;
 class QStatusBar;
 class QToolButton;
+
+// A file named on the command line whose sound was started before the window was built
+// (CreateForms): the model that plays it, with the options read and the Player made, and
+// what the start had to say, held until the window shows.
+struct TStartedSound {
+    TPlayback* Playback = nullptr; // without a parent until the window takes it over
+    QStringList Messages;          // for message boxes over the window
+    QString Passed;                // the last file passed on the way, for the status bar
+};
 
 // The main window: a menu, a progress display, a tool bar of transport buttons and a
 // status bar of three panels (position, length, file name). It is a view of the
@@ -47,6 +57,9 @@ class TMainform : public QMainWindow {
 public:
     // Words: the command line's file name words, in the system's bytes (CommandLine.h).
     explicit TMainform(QByteArrayList Words = {}, QWidget* Parent = nullptr);
+    // The window over a sound already started: it takes the model over and shows what it
+    // plays; its first show reads no options and loads nothing, and shows the messages.
+    explicit TMainform(TStartedSound Started);
     ~TMainform() override;
 
     // Controls, from the top down.
@@ -76,19 +89,23 @@ public:
     QAction* ForwardKey = nullptr;
     QAction* StartKey = nullptr;
     QAction* EndKey = nullptr;
-    QAction* NextKey = nullptr;      // N, the Next media key: the next file
-    QAction* PreviousKey = nullptr;  // P, the Previous media key: the previous file
+    QAction* NextKey = nullptr;     // N, the Next media key: the next file
+    QAction* PreviousKey = nullptr; // P, the Previous media key: the previous file
     QFileDialog* OpenDialog1 = nullptr;
     std::array<QIcon, GlyphCount> ImageList1;
 
-    // What plays: the window's child, made with it. The desktop's sound menu is a second
-    // view of it (MprisService.h).
+    // What plays: the window's child, made with it or taken over from StartSound. The
+    // desktop's sound menu is a second view of it (MprisService.h).
     TPlayback* const Playback;
 
     // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
     int PlayBtnGlyph() const { return FPlayBtnGlyph; }
 
-    // Start-up and shut-down (Unit2.cpp).
+    // Start-up and shut-down (Unit2.cpp). StartSound starts the file the words name
+    // before there is a window, once the stored options are read; nothing is started
+    // (Playback null) without words or when an option cannot be read, and the first show
+    // then does it all, so that its box comes first.
+    static TStartedSound StartSound(const QByteArrayList& Words);
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
 
@@ -181,7 +198,13 @@ private:
     // The Player's start (Unit2Player.cpp).
     void CreatePlayer();
 
+    TMainform(QByteArrayList Words, TStartedSound Started, QWidget* Parent);
+    // The model's state as the window shows it, for a model that has changed before the
+    // window was there to hear it.
+    void ShowStarted();
+
     QByteArrayList FCommandLineWords;
+    TStartedSound FStarted; // Playback set: the sound began before the window
     QString FLastFileName;
     int FPlayBtnGlyph = glPlay;
     bool FShowSeen = false;  // the first show has been handled

@@ -56,7 +56,8 @@ int main(int argc, char* argv[])
     if (AudioLog().isDebugEnabled())
         SetAudioTraceSink(&RouteAudioTrace);
 
-    CreateForms(FileNameWords(QtCount, Line.QtArguments.data(), Line.AfterOptions));
+    // A file named on the command line starts playing before the window is built.
+    CreateForms(FileNameWords(QtCount, Line.QtArguments.data(), Line.AfterOptions), true);
     Mainform->show();
     const int ExitCode = QApplication::exec();
 

@@ -5,6 +5,7 @@
 #include "OptionsFile.h"
 #include "TestFiles.h"
 
+#include "app/MprisService.h"
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
 #include "audio/Player.h"
@@ -142,6 +143,15 @@ private Q_SLOTS:
     void commandLineFile();
     void commandLineFileNotPlayed_data();
     void commandLineFileNotPlayed();
+    // As the program starts, the command line's sound begins before the window is built:
+    // the ring is written before the window exists, which then shows the file playing,
+    // its place, a file passed on the way and the stored options.
+    void soundBeforeWindow();
+    // A sound that ends before the window's first show has been handled still closes
+    // the window, and the close stores the options as always.
+    void soundEndsBeforeFirstShow();
+    // An option that cannot be read: its box comes first, and the sound only after it.
+    void optionUnreadableBeforeSound();
     // A file chosen in the open dialog that is gone when it is opened: the message.
     void openDialogFileVanished();
     // A box open when a command-line file ends is not taken away unanswered: the end of
@@ -234,12 +244,15 @@ void TestMainform::Start(const QStringList& Arguments)
     StartWithWords(Words);
 }
 
-// Starts as the program does with these command-line words, in the system's bytes.
+// Starts as the program does with these command-line words, in the system's bytes: the
+// sound first, then the window.
 void TestMainform::StartWithWords(const QByteArrayList& Words)
 {
-    CreateForms(Words);
+    CreateForms(Words, true);
     Mainform->show();
-    QTRY_VERIFY(Player() != nullptr);
+    // Until the first show's FormShow, run from the message loop, has registered the
+    // window on the session bus: a file that could not be played has then been explained.
+    QTRY_VERIFY(Mainform->findChild<TMprisService*>() != nullptr);
 }
 
 void TestMainform::Restart(const QStringList& Arguments)
@@ -1040,13 +1053,80 @@ void TestMainform::commandLineFileNotPlayed()
         QVERIFY(QDir().mkdir(Path));
     else if (!Bytes.isNull())
         QVERIFY(WriteFile(Path, Bytes));
+    // The box shows over the window, though the load was tried before the window was built.
+    bool OverWindow = false;
+    FAnswerer->BeforeAnswer
+        = [&](QWidget* Box) { OverWindow = Box->parentWidget() == Mainform && Mainform->isVisible(); };
     Start({Path});
     QCOMPARE(FAnswerer->Texts, QStringList{Message.contains(u'%') ? Message.arg(Path) : Message});
     QCOMPARE(FAnswerer->Captions, QStringList{QStringLiteral("Sonorel")});
+    QVERIFY(OverWindow);
     QVERIFY(!Player()->Active());
     QVERIFY(!Mainform->PlayBtn->isEnabled());
     Settle();
     QVERIFY(Mainform->isVisible());
+}
+
+void TestMainform::soundBeforeWindow()
+{
+    QVERIFY(FOptions.Write("[General]\nRepeat=1\nRewind=1\n"));
+    const QString Refused
+        = Fixture(QStringLiteral("refused.aud"), {.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)});
+    const QString Path = Fixture(QStringLiteral("good.aud"), LongFile);
+    CreateForms({QFile::encodeName(Refused), QFile::encodeName(Path)}, true);
+    QVERIFY(Player() != nullptr && Player()->Active());
+    QCOMPARE(Sim()->Writes().size(), std::size_t(OutputBufferCount));
+    TMainform& Form = *Mainform;
+    QVERIFY(!Form.isVisible());
+    QCOMPARE(Form.Panels[2]->text(), QStringLiteral("2/2  good.aud"));
+    QCOMPARE(Form.Panels[1]->text(), QStringLiteral("00:04,65"));
+    QVERIFY(Form.Information1->isEnabled());
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
+    QVERIFY(Form.StopBtn->isEnabled());
+    QVERIFY(Form.Repeat1->isChecked());
+    QVERIFY(Form.Rewind1->isChecked());
+
+    Form.show();
+    Settle();
+    QVERIFY(FAnswerer->Texts.isEmpty());
+    QCOMPARE(Form.StatusBar1->currentMessage(), QStringLiteral("Skipped: Unknown AUD format! ") + Refused);
+    // Repeat as stored: the pass ends and the next follows on the same device.
+    CompleteBuffers(LongFileBuffers);
+    QVERIFY(Form.isVisible());
+    QVERIFY(Player()->Active());
+    QCOMPARE(Sim()->OpenDevices(), 1);
+}
+
+void TestMainform::soundEndsBeforeFirstShow()
+{
+    QVERIFY(FOptions.Write("[General]\nRewind=1\n"));
+    CreateForms({QFile::encodeName(Fixture(QStringLiteral("short.aud"), {.Chunks = AudBuilder::FullChunks(2)}))}, true);
+    // The whole sound plays out while the window is built: its end waits in the queue
+    // ahead of the first show's FormShow.
+    CompleteAll();
+    QVERIFY(!Player()->Active());
+    Mainform->show();
+    Settle();
+    QVERIFY(!Mainform->isVisible());
+    // Both stored, the one missing added.
+    QCOMPARE(FOptions.Read(), QByteArray("[General]\nRewind=1\nRepeat=0\n"));
+    QVERIFY(FAnswerer->Texts.isEmpty());
+}
+
+void TestMainform::optionUnreadableBeforeSound()
+{
+    QVERIFY(FOptions.Write("[General]\nRepeat=on\nRewind=1\n"));
+    const QString Path = Fixture(QStringLiteral("long.aud"), LongFile);
+    bool SoundUnderBox = true;
+    FAnswerer->BeforeAnswer = [&](QWidget*) { SoundUnderBox = Player() != nullptr && Player()->Active(); };
+    Start({Path});
+    QCOMPARE(FAnswerer->Texts.size(), 1);
+    QVERIFY(FAnswerer->Texts.first().startsWith(QStringLiteral("Invalid data type for 'Repeat'")));
+    QVERIFY(!SoundUnderBox);
+    QVERIFY(Player()->Active());
+    QVERIFY(EndWhenDone());
+    QVERIFY(!Mainform->Repeat1->isChecked());
+    QVERIFY(Mainform->Rewind1->isChecked());
 }
 
 void TestMainform::openDialogFileVanished()
