@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +87,11 @@ private Q_SLOTS:
     void simRepeatMemoryFlat();
     // A file that does not exist leaves the window open.
     void missingFileStaysOpen();
+    // The program's log is silent unless QT_LOGGING_RULES turns its categories on; then
+    // the device's part records the connection, the stream and the drain of the last
+    // buffer, and the program's part the states and the end of the pass.
+    void logOnlyWhenAsked_data();
+    void logOnlyWhenAsked();
 
 private:
     void StartProgram(QProcess& Process, const QString& File, const QString& Audio = QStringLiteral("pulse"),
@@ -135,7 +141,9 @@ void TestEndToEnd::StartProgram(QProcess& Process, const QString& File, const QS
     for (const QString& Variable : Extra)
         Environment.insert(Variable.section(QLatin1Char('='), 0, 0), Variable.section(QLatin1Char('='), 1));
     Process.setProcessEnvironment(Environment);
-    Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The program's messages go to the suite's own output, unless the caller reads them.
+    if (Process.processChannelMode() == QProcess::SeparateChannels)
+        Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Process.start(Program, {File});
     QVERIFY(Process.waitForStarted());
 }
@@ -432,6 +440,55 @@ void TestEndToEnd::missingFileStaysOpen()
     QCOMPARE(Sonorel.state(), QProcess::Running);
     Sonorel.kill();
     QVERIFY(Sonorel.waitForFinished());
+}
+
+void TestEndToEnd::logOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("Rules");
+    QTest::addColumn<QStringList>("Expected"); // the beginnings of the lines, in order
+    QTest::newRow("off by default") << QString() << QStringList{};
+    QTest::newRow("both parts on") << QStringLiteral("sonorel.app=true;sonorel.audio.debug=true")
+                                   << QStringList{QStringLiteral("sonorel.app: loaded "),
+                                                  QStringLiteral("sonorel.app: state: loaded"),
+                                                  QStringLiteral("sonorel.app: state: playing"),
+                                                  QStringLiteral("sonorel.audio: connected to "),
+                                                  QStringLiteral("sonorel.audio: stream ready on sink "),
+                                                  QStringLiteral("sonorel.audio: drain begun at byte "),
+                                                  QStringLiteral("sonorel.audio: drain ended at byte "),
+                                                  QStringLiteral("sonorel.app: pass ended after ")};
+}
+
+void TestEndToEnd::logOnlyWhenAsked()
+{
+    QFETCH(QString, Rules);
+    QFETCH(QStringList, Expected);
+    const QString File = Made(QStringLiteral("logged.aud"), {.Chunks = AudBuilder::FullChunks(10, 100)});
+    QProcess Sonorel;
+    Sonorel.setProcessChannelMode(QProcess::MergedChannels);
+    StartProgram(Sonorel, File, QStringLiteral("pulse"), {QStringLiteral("QT_LOGGING_RULES=") + Rules});
+    QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
+    QCOMPARE(Sonorel.exitCode(), 0);
+    QStringList Logged;
+    for (const QByteArray& Line : Sonorel.readAllStandardOutput().split('\n'))
+        if (Line.startsWith("sonorel."))
+            Logged << QString::fromUtf8(Line);
+    // The two parts run on different threads, so each part's lines are in order among
+    // that part's lines only.
+    for (const QString& Part : {QStringLiteral("sonorel.app: "), QStringLiteral("sonorel.audio: ")}) {
+        const QStringList Lines = Logged.filter(QRegularExpression(u'^' + QRegularExpression::escape(Part)));
+        qsizetype At = 0;
+        for (const QString& Begin : Expected) {
+            if (!Begin.startsWith(Part))
+                continue;
+            while (At < Lines.size() && !Lines[At].startsWith(Begin))
+                ++At;
+            QVERIFY2(At < Lines.size(),
+                     qPrintable(Begin + QStringLiteral("... missing or out of order in:\n") + Logged.join(u'\n')));
+            ++At;
+        }
+    }
+    if (Expected.isEmpty())
+        QVERIFY2(Logged.isEmpty(), qPrintable(Logged.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
