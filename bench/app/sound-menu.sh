@@ -4,8 +4,9 @@
 # widget would. For 4-second stereo files at 11025, 22050 and 44100 Hz it prints the
 # length the menu gives, the position after a pause, after SetPosition and Seek while
 # paused and at the end of play, each beside the value written out here, and how far the
-# position read while playing trails the time since the start (it moves on as each buffer
-# has played, as the window's position panel does). Then the time OpenUri of a missing
+# position read while playing trails the time since the start (the time since playerctl
+# first said Playing, taken after each read returns: the server's start-up and playerctl's
+# own run are in it). Then the time OpenUri of a missing
 # file takes to answer (the message box follows from the message loop), RUNS times.
 #
 #   bench/app/sound-menu.sh [BUILD_DIR] [RUNS]    (default build, 5)
