@@ -468,6 +468,28 @@ private Q_SLOTS:
         QCOMPARE(Player->PositionNow(), -1);
     }
 
+    // Read while the device plays in real time and the completion thread refills: every
+    // position lies within a pass (2048 + 100 bytes), and the reads go round the passes.
+    void positionWhileRefilling()
+    {
+        Sim->SetRecording(false);
+        Sim->SetPaced(200'000);
+        Configure("M E100", 2, 2048);
+        QVERIFY(Player->Play(0));
+        int Wraps = 0;
+        std::int32_t Last = 0;
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < Until) {
+            const std::int32_t Now = Player->PositionNow();
+            QVERIFY2(Now >= 0 && Now <= 2148, qPrintable(QString::number(Now)));
+            Wraps += Now < Last ? 1 : 0;
+            Last = Now;
+        }
+        Player->Stop();
+        // 300 ms at 200000 bytes a second is about 28 passes; a busy machine may see fewer.
+        QVERIFY2(Wraps >= 1, qPrintable(QString::number(Wraps)));
+    }
+
     // A new playback counts from its own start, whatever the device before it played.
     void positionStartsAgainWithPlay()
     {
