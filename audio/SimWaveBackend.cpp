@@ -201,11 +201,11 @@ public:
     }
 
     // The finished buffers, and what has played of the queued ones: in Paced mode the
-    // time the head has been playing, in Manual mode what PlayPart said.
+    // time the head has been playing, in Manual mode what PlayAhead said.
     std::uint64_t PlayedBytes() override
     {
         std::lock_guard Lock(S->Lock);
-        std::uint64_t Part = 0;
+        std::uint64_t OfQueued = 0;
         if (!FQueue.Empty() && FError.empty()) {
             std::uint64_t Length = FQueue.Front()->dwBufferLength;
             if (S->Mode == TSimMode::Manual) {
@@ -213,22 +213,22 @@ public:
                 for (const WAVEHDR* Header = FQueue.Front(); Header != nullptr; Header = Header->lpNext)
                     Queued += Header->dwBufferLength;
                 Length = Queued;
-                Part = FAhead;
+                OfQueued = FAhead;
             } else if (S->Mode == TSimMode::Paced) {
                 const TClock::duration Whole = Duration(FQueue.Front());
                 const TClock::duration Left = FPaused ? FRemaining : FHeadDue - TClock::now();
                 const auto Elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::clamp(Whole - Left, TClock::duration::zero(), Whole));
-                Part = static_cast<std::uint64_t>(Elapsed.count()) * S->Pace / 1'000'000'000ull;
+                OfQueued = static_cast<std::uint64_t>(Elapsed.count()) * S->Pace / 1'000'000'000ull;
             }
-            Part = std::min(Part, Length);
+            OfQueued = std::min(OfQueued, Length);
         }
-        FShown = std::max(FShown, FPlayed + Part);
+        FShown = std::max(FShown, FPlayed + OfQueued);
         return FShown;
     }
 
     // With S->Lock held. Manual mode: Bytes of the queued buffers have played.
-    bool PlayPartLocked(std::uint64_t Bytes)
+    bool PlayAheadLocked(std::uint64_t Bytes)
     {
         if (FQueue.Empty() || FPaused || !FError.empty())
             return false;
@@ -293,7 +293,7 @@ private:
     TClock::duration FRemaining{};
     std::string FError; // why the device failed after its open
     std::uint64_t FPlayed = 0; // bytes of the buffers finished since the open or the last reset
-    std::uint64_t FAhead = 0;  // Manual mode: bytes of the queued buffers played (PlayPart)
+    std::uint64_t FAhead = 0;  // Manual mode: bytes of the queued buffers played (PlayAhead)
     std::uint64_t FShown = 0;  // the last PlayedBytes: the count never goes back
 };
 
@@ -412,12 +412,12 @@ bool TSimWaveBackend::CompleteNext()
     return false;
 }
 
-bool TSimWaveBackend::PlayPart(std::uint64_t Bytes)
+bool TSimWaveBackend::PlayAhead(std::uint64_t Bytes)
 {
     std::lock_guard Lock(FState->Lock);
     for (TSimDevice* Device : FState->Devices)
         if (Device->Queued() > 0)
-            return Device->PlayPartLocked(Bytes);
+            return Device->PlayAheadLocked(Bytes);
     return false;
 }
 

@@ -9,7 +9,7 @@
 //   Manual     a buffer finishes only when the test calls CompleteNext().
 // Finished buffers are reported on the backend's own completion thread, in write order.
 // waveOutGetPosition counts the finished buffers' bytes, and of the oldest queued one
-// what has played of it: by the pace in Paced mode, what PlayPart said in Manual mode.
+// what has played of it: by the pace in Paced mode, what PlayAhead said in Manual mode.
 // Nothing finishes while the device is paused; waveOutReset reports every queued buffer
 // before it returns; nothing is reported after waveOutClose returns.
 //
@@ -18,7 +18,7 @@
 //     sim->SetManual();
 //     ... start playing ...
 //     sim->CompleteNext();     // the oldest queued buffer finishes
-//     sim->PlayPart(1000);     // 1000 bytes of the queued ones have played (waveOutGetPosition)
+//     sim->PlayAhead(1000);     // 1000 bytes of the queued ones have played (waveOutGetPosition)
 //     sim->WaitIdle();         // its completion (and the player's refill) has run
 //     sim->FailNextOpen();     // the next waveOutOpen fails: Play returns false
 //     sim->FailOpenDevice("why"); // the open device fails later (WOM_FAILED)
@@ -77,7 +77,7 @@ public:
     // those finished (at most all of them, and what finishes later counts against it), as
     // waveOutGetPosition then tells: a device whose clock runs ahead of its reports.
     // False when none is queued, or the device is paused.
-    bool PlayPart(std::uint64_t Bytes);
+    bool PlayAhead(std::uint64_t Bytes);
 
     // Blocks until every finished buffer has been reported and no callback is running.
     void WaitIdle();

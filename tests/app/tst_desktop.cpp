@@ -395,7 +395,7 @@ void TestDesktop::timesAtTheFilesRate()
     Settle();
     QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(Position));
     // Between the reports, where the device has played to; the window still shows the report.
-    QVERIFY(Sim()->PlayPart(8192));
+    QVERIFY(Sim()->PlayAhead(8192));
     QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(Between));
     QCOMPARE(Mainform->Playback->Position().Time.count(), Position);
     // At the end the position is the length.

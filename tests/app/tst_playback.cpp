@@ -690,7 +690,7 @@ void TestPlayback::positionNow()
         Model.SeekTo(std::chrono::milliseconds(MoveTo));
     CompleteBuffers(Reported);
     const TSoundTime Reports = Model.Position();
-    QVERIFY(Sim()->PlayPart(static_cast<std::uint64_t>(Ahead)));
+    QVERIFY(Sim()->PlayAhead(static_cast<std::uint64_t>(Ahead)));
     if (Paused)
         Model.Pause();
     QCOMPARE(Model.PositionNow().Time.count(), Expected);

@@ -459,7 +459,7 @@ private Q_SLOTS:
             if (Step == u"C")
                 QVERIFY(Sim->CompleteNext());
             else
-                QVERIFY(Sim->PlayPart(Step.mid(1).toULongLong()));
+                QVERIFY(Sim->PlayAhead(Step.mid(1).toULongLong()));
             Sim->WaitIdle();
             Seen << QString::number(Player->PositionNow());
         }
@@ -497,12 +497,12 @@ private Q_SLOTS:
         Configure("M", 4, 2048);
         QVERIFY(Player->Play(1));
         QVERIFY(Sim->CompleteNext());
-        QVERIFY(Sim->PlayPart(500));
+        QVERIFY(Sim->PlayAhead(500));
         Sim->WaitIdle();
         QCOMPARE(Player->PositionNow(), 2548);
         QVERIFY(Player->Play(1));
         QCOMPARE(Player->PositionNow(), 0);
-        QVERIFY(Sim->PlayPart(300));
+        QVERIFY(Sim->PlayAhead(300));
         QCOMPARE(Player->PositionNow(), 300);
     }
 
