@@ -109,7 +109,7 @@ QString TMprisService::LoopStatus() const
     return FModel->Repeat() ? QStringLiteral("Track") : QStringLiteral("None");
 }
 
-qlonglong TMprisService::Position() const { return FModel->Position().Time.count(); }
+qlonglong TMprisService::Position() const { return FModel->PositionNow().Time.count(); }
 
 void TMprisService::Later(std::function<void()> Command)
 {

@@ -221,6 +221,19 @@ TSoundTime TPlayback::TimeOf(std::int32_t Bytes) const
     return {Counted, std::chrono::microseconds(std::int64_t{Counted} * 1000000 / Rate)};
 }
 
+// While playing, the player's own count between its reports, read through the same
+// mapping as the reports: a position in a pass the reports have not reached yet counts
+// from that pass's start. Never beyond the length.
+TSoundTime TPlayback::PositionNow() const
+{
+    if (State() != TPlaybackState::Playing)
+        return Position();
+    const std::int32_t Output = FPlayer->PositionNow();
+    if (Output < 0)
+        return Position();
+    return TimeOf(std::min(HeardAt(PassStartFor(Output), Output), FHeader.OutputSize));
+}
+
 void TPlayback::AnnounceState()
 {
     const TPlaybackState Now = State();
@@ -402,15 +415,26 @@ void TPlayback::ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool 
 // are added to FPassStart. A later pass counts from the first sample. It has begun when
 // the reported position goes back, or moves on once the first pass has reported all it
 // holds (a short first pass is followed by a longer buffer of the next pass).
-void TPlayback::ShowProgress(std::int32_t OutputPosition)
+std::int32_t TPlayback::PassStartFor(std::int32_t OutputPosition) const
 {
     if (FPassStart > 0
         && (OutputPosition < FPassOutput
             || (OutputPosition != FPassOutput && FPassOutput >= OutputLength() - FPassStart)))
-        FPassStart = 0;
+        return 0;
+    return FPassStart;
+}
+
+std::int32_t TPlayback::HeardAt(std::int32_t PassStart, std::int32_t OutputPosition) const
+{
+    const std::int64_t Output = std::int64_t{PassStart} + OutputPosition;
+    return static_cast<std::int32_t>(Output * FFormat.FileByteRate() / FFormat.OutputByteRate());
+}
+
+void TPlayback::ShowProgress(std::int32_t OutputPosition)
+{
+    FPassStart = PassStartFor(OutputPosition);
     FPassOutput = OutputPosition;
-    const std::int64_t Output = std::int64_t{FPassStart} + OutputPosition;
-    const auto Heard = static_cast<std::int32_t>(Output * FFormat.FileByteRate() / FFormat.OutputByteRate());
+    const std::int32_t Heard = HeardAt(FPassStart, OutputPosition);
     // The position went back: a new pass began because Repeat is on, and a sound that
     // has repeated never ends the program, even once Repeat is unticked.
     if (Heard < FPosition && FRepeat)

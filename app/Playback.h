@@ -88,6 +88,10 @@ public:
     // The sound's length, and the position last reported (0 after a rewind).
     TSoundTime Length() const { return TimeOf(FHeader.OutputSize); }
     TSoundTime Position() const { return TimeOf(FPosition); }
+    // Where the sound is at this moment: while playing, the position the device has
+    // played to, which moves on between the reports (at most to the length); otherwise
+    // Position.
+    TSoundTime PositionNow() const;
     // A count of bytes in the file's own terms as a TSoundTime at the file's byte rate:
     // the one place where bytes become time.
     TSoundTime TimeOf(std::int32_t Bytes) const;
@@ -198,6 +202,10 @@ private:
     void PlayerNotify(std::int32_t Position, bool Finished);
     void ApplyNotify(std::uint32_t Playback, std::int32_t Position, bool Finished);
     void ShowProgress(std::int32_t OutputPosition);
+    // A position the player reports, in bytes of its output in the pass: the output the
+    // pass began after (see ShowProgress), and the position in the file's own bytes.
+    std::int32_t PassStartFor(std::int32_t OutputPosition) const;
+    std::int32_t HeardAt(std::int32_t PassStart, std::int32_t OutputPosition) const;
     void EndOfPlay(std::int32_t OutputPosition);
 
     void Report(const QString& Text);

@@ -161,6 +161,9 @@ bool TPlayer::Play(std::int32_t Loops)
     FRestart = true;
     FPassBytes = 0;
     FPosition = 0;
+    FWritten = 0;
+    FReportedEnd = 0;
+    FEndAt.fill(0);
     // Nothing finishes while the ring is being primed, and a failure the device reports
     // meanwhile waits for the token. Once restarted, buffers may finish and the playback
     // may end and close the device on the completion thread before the restart returns.
@@ -207,6 +210,34 @@ void TPlayer::Resume()
         waveOutRestart(FWaveOut);
         FPaused = false;
     });
+}
+
+// The last reported position moved on by what the device's clock has played since the
+// reported buffer's end. The clock may pass the end of a pass whose buffer has not been
+// reported yet: then the sound is already in the next pass, counted from its start.
+std::int32_t TPlayer::PositionNow()
+{
+    std::int32_t Now = -1;
+    IfActiveHoldingIdle([this, &Now] {
+        Now = FPosition;
+        std::uint64_t Played = 0;
+        if (waveOutGetPosition(FWaveOut, &Played) != MMSYSERR_NOERROR)
+            return;
+        Played = std::min(Played, FWritten);
+        if (Played <= FReportedEnd)
+            return;
+        std::uint64_t From = FReportedEnd;
+        std::uint32_t Base = static_cast<std::uint32_t>(FPosition);
+        for (std::int32_t Index = 0; Index < FBufferCount; ++Index) {
+            const std::uint64_t End = FEndAt[Index];
+            if (End > From && End < Played && EndsPass(FHeaders[Index].get())) {
+                From = End;
+                Base = 0;
+            }
+        }
+        Now = static_cast<std::int32_t>(Base + static_cast<std::uint32_t>(Played - From));
+    });
+    return Now;
 }
 
 void TPlayer::Stop() { StopPlayback(); }
@@ -354,6 +385,7 @@ void TPlayer::FeedNext()
     Header->dwFlags = FFeeding ? WHDR_PREPARED : WHDR_PREPARED | WHDR_LASTBUFFER;
     if (!FActive.load())
         return;
+    const DWORD Length = Header->dwBufferLength;
     if (waveOutWrite(FWaveOut, Header, HeaderSize) != MMSYSERR_NOERROR) {
         FFeeding = false;
         if (FPriming)
@@ -362,6 +394,8 @@ void TPlayer::FeedNext()
             StopPlayback();
         return;
     }
+    FWritten += Length;
+    FEndAt[FFillIndex] = FWritten;
     FFillIndex = (FFillIndex + 1) % FBufferCount;
 }
 
@@ -493,6 +527,9 @@ void TPlayer::Completed(WAVEHDR* Header)
     // Counted in unsigned arithmetic: an endless stream wraps instead of overflowing.
     const auto Advance = [this, Header] {
         FPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(FPosition) + Header->dwBufferLength);
+        for (std::int32_t Index = 0; Index < FBufferCount; ++Index)
+            if (FHeaders[Index].get() == Header)
+                FReportedEnd = std::max(FReportedEnd, FEndAt[Index]);
     };
     if (InsideCompletion == this) {
         Advance(); // returned by the reset of a stop this completion is running

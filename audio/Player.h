@@ -109,6 +109,14 @@ public:
     // A device still waiting for its sound server is closed at once, without waiting for it.
     void Stop();
 
+    // Where in the current pass the sound is now, in bytes as the notifications count them:
+    // the last reported position moved on by what the device has played since (its
+    // waveOutGetPosition), so it runs between the reports. The passes follow each other
+    // as the sound does: once the device has played past the end of a pass, the count is
+    // in the next one, even before the notifications have said so. -1 when nothing plays.
+    // The owner's thread only; waits, as Pause does, for a completion being processed.
+    std::int32_t PositionNow();
+
     // The device is open and playing (also while paused or draining), and the device is
     // paused. Any thread; they do not block.
     bool Active() const { return FActive.load(); }
@@ -176,6 +184,11 @@ private:
     TPlayerNotify FOnNotify;
     bool FRestart = false;
     std::int32_t FPosition = 0;
+    // The stream as the device counts it (waveOutGetPosition): bytes written since Play,
+    // the offset of the end of each buffer's last write, and of the last reported one.
+    std::uint64_t FWritten = 0;
+    std::array<std::uint64_t, 8> FEndAt{};
+    std::uint64_t FReportedEnd = 0;
 
     std::mutex FFillErrorLock;
     std::string FFillError;

@@ -48,6 +48,8 @@ constexpr pa_usec_t StartLatency = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t ClockLead = 50 * PA_USEC_PER_MSEC;
 // How old the server's last timing report may be for the interpolated clock to decide.
 constexpr pa_usec_t TimingFresh = PA_USEC_PER_SEC;
+// Shortest time between two timing requests for a reader of the played position.
+constexpr std::chrono::milliseconds TimingAskInterval{20};
 // Shortest wait between two checks of the playback clock: a check that comes a little
 // early waits this long for the next, not a burst of short waits.
 constexpr pa_usec_t MinCheckInterval = 20 * PA_USEC_PER_MSEC;
@@ -197,9 +199,36 @@ public:
             FOffset = FLostBase = LostPlayed();
             FLostSince = TClock::now();
         }
+        FPlayedBase = FOffset;
         pa_threaded_mainloop_unlock(FLoop);
         FCompletion->Flush(&Target);
         return MMSYSERR_NOERROR;
+    }
+
+    // The playback clock, counted from where the writes after the open or the last reset
+    // began, and never beyond what has been handed over. The clock is interpolated from
+    // the server's last timing report; one taken before the sink played the stream, or
+    // one grown old, stands still or drifts, so a fresh one is asked for (at most every
+    // TimingAskInterval), and the reads after it follow the sound.
+    std::uint64_t PlayedBytes() override
+    {
+        pa_threaded_mainloop_lock(FLoop);
+        if (FReady && !FLost && !FCorked) {
+            const pa_timing_info* Timing = pa_stream_get_timing_info(FStream);
+            const bool Fresh
+                = Timing != nullptr && Timing->playing != 0 && pa_timeval_age(&Timing->timestamp) < TimingFresh;
+            const TClock::time_point Now = TClock::now();
+            if (!Fresh && Now - FLastTimingAsk >= TimingAskInterval) {
+                FLastTimingAsk = Now;
+                pa_operation* Update = pa_stream_update_timing_info(FStream, nullptr, nullptr);
+                if (Update != nullptr)
+                    pa_operation_unref(Update);
+            }
+        }
+        const std::uint64_t Since
+            = std::clamp(Played(), FPlayedBase, std::max(FPlayedBase, FOffset)) - FPlayedBase;
+        pa_threaded_mainloop_unlock(FLoop);
+        return Since;
     }
 
     bool Busy() override
@@ -671,6 +700,8 @@ private:
     std::size_t FSentOfFront = 0; // bytes of FUnsent's first header handed over
     THeaderQueue FSent;           // handed over; EndOffset = stream offset of the end
     std::uint64_t FOffset = 0;    // bytes handed over since the stream began
+    std::uint64_t FPlayedBase = 0; // FOffset at the last reset: where PlayedBytes counts from
+    TClock::time_point FLastTimingAsk{}; // PlayedBytes last asked the server for its timing
     std::uint64_t FLastPlayed = 0;
     bool FCorked = false;
 

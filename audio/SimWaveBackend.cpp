@@ -115,10 +115,14 @@ public:
                     (Header->dwFlags & WHDR_LASTBUFFER) != 0});
             }
             if (S->Mode == TSimMode::Immediate && !FPaused && FQueue.Empty() && FError.empty()) {
+                FPlayed += Header->dwBufferLength;
                 S->Completion.Post(&Target, WOM_DONE, Header);
             } else {
-                if (FQueue.Empty())
+                if (FQueue.Empty()) {
                     FHeadDue = TClock::now() + Duration(Header);
+                    // Written while paused: the whole of it is left for the restart.
+                    FRemaining = Duration(Header);
+                }
                 FQueue.Push(Header);
             }
             S->Changed.notify_all();
@@ -158,7 +162,9 @@ public:
         {
             std::lock_guard Lock(S->Lock);
             ++S->Counts.Resets;
-            FinishAllLocked();
+            FinishAllLocked(false);
+            FPlayed = 0;
+            FShown = 0;
         }
         S->Changed.notify_all();
         S->Completion.Flush(&Target);
@@ -183,11 +189,51 @@ public:
         S->Completion.Flush(&Target);
     }
 
-    // With S->Lock held.
-    void FinishAllLocked()
+    // With S->Lock held. Played: the buffers count as played (not so for a reset's).
+    void FinishAllLocked(bool Played = true)
     {
-        while (!FQueue.Empty())
+        while (!FQueue.Empty()) {
+            if (Played)
+                FPlayed += FQueue.Front()->dwBufferLength;
             S->Completion.Post(&Target, WOM_DONE, FQueue.Pop());
+        }
+        FAhead = 0;
+    }
+
+    // The finished buffers, and what has played of the queued ones: in Paced mode the
+    // time the head has been playing, in Manual mode what PlayAhead said.
+    std::uint64_t PlayedBytes() override
+    {
+        std::lock_guard Lock(S->Lock);
+        std::uint64_t OfQueued = 0;
+        if (!FQueue.Empty() && FError.empty()) {
+            std::uint64_t Length = FQueue.Front()->dwBufferLength;
+            if (S->Mode == TSimMode::Manual) {
+                std::uint64_t Queued = 0;
+                for (const WAVEHDR* Header = FQueue.Front(); Header != nullptr; Header = Header->lpNext)
+                    Queued += Header->dwBufferLength;
+                Length = Queued;
+                OfQueued = FAhead;
+            } else if (S->Mode == TSimMode::Paced) {
+                const TClock::duration Whole = Duration(FQueue.Front());
+                const TClock::duration Left = FPaused ? FRemaining : FHeadDue - TClock::now();
+                const auto Elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::clamp(Whole - Left, TClock::duration::zero(), Whole));
+                OfQueued = static_cast<std::uint64_t>(Elapsed.count()) * S->Pace / 1'000'000'000ull;
+            }
+            OfQueued = std::min(OfQueued, Length);
+        }
+        FShown = std::max(FShown, FPlayed + OfQueued);
+        return FShown;
+    }
+
+    // With S->Lock held. Manual mode: Bytes of the queued buffers have played.
+    bool PlayAheadLocked(std::uint64_t Bytes)
+    {
+        if (FQueue.Empty() || FPaused || !FError.empty())
+            return false;
+        FAhead = Bytes;
+        return true;
     }
 
     bool FinishHeadLocked()
@@ -195,6 +241,9 @@ public:
         if (FPaused || FQueue.Empty() || !FError.empty())
             return false;
         const TClock::time_point Due = FHeadDue;
+        const DWORD Length = FQueue.Front()->dwBufferLength;
+        FPlayed += Length;
+        FAhead = FAhead > Length ? FAhead - Length : 0;
         S->Completion.Post(&Target, WOM_DONE, FQueue.Pop());
         if (!FQueue.Empty()) {
             // Paced playback runs on without a gap from one buffer to the next.
@@ -243,6 +292,9 @@ private:
     TClock::time_point FHeadDue{};
     TClock::duration FRemaining{};
     std::string FError; // why the device failed after its open
+    std::uint64_t FPlayed = 0; // bytes of the buffers finished since the open or the last reset
+    std::uint64_t FAhead = 0;  // Manual mode: bytes of the queued buffers played (PlayAhead)
+    std::uint64_t FShown = 0;  // the last PlayedBytes: the count never goes back
 };
 
 } // namespace
@@ -357,6 +409,15 @@ bool TSimWaveBackend::CompleteNext()
     for (TSimDevice* Device : FState->Devices)
         if (Device->Queued() > 0)
             return Device->FinishHeadLocked();
+    return false;
+}
+
+bool TSimWaveBackend::PlayAhead(std::uint64_t Bytes)
+{
+    std::lock_guard Lock(FState->Lock);
+    for (TSimDevice* Device : FState->Devices)
+        if (Device->Queued() > 0)
+            return Device->PlayAheadLocked(Bytes);
     return false;
 }
 

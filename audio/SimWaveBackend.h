@@ -8,6 +8,8 @@
 //   Paced      buffers finish in real time at the given number of bytes per second;
 //   Manual     a buffer finishes only when the test calls CompleteNext().
 // Finished buffers are reported on the backend's own completion thread, in write order.
+// waveOutGetPosition counts the finished buffers' bytes, and of the oldest queued one
+// what has played of it: by the pace in Paced mode, what PlayAhead said in Manual mode.
 // Nothing finishes while the device is paused; waveOutReset reports every queued buffer
 // before it returns; nothing is reported after waveOutClose returns.
 //
@@ -16,6 +18,7 @@
 //     sim->SetManual();
 //     ... start playing ...
 //     sim->CompleteNext();     // the oldest queued buffer finishes
+//     sim->PlayAhead(1000);     // 1000 bytes of the queued ones have played (waveOutGetPosition)
 //     sim->WaitIdle();         // its completion (and the player's refill) has run
 //     sim->FailNextOpen();     // the next waveOutOpen fails: Play returns false
 //     sim->FailOpenDevice("why"); // the open device fails later (WOM_FAILED)
@@ -70,6 +73,11 @@ public:
     // Manual mode: the oldest queued buffer of the open device finishes. Returns false
     // when there is none, or the device is paused. Does not wait for its callback.
     bool CompleteNext();
+    // Manual mode: Bytes of the queued buffers of the open device have played, beyond
+    // those finished (at most all of them, and what finishes later counts against it), as
+    // waveOutGetPosition then tells: a device whose clock runs ahead of its reports.
+    // False when none is queued, or the device is paused.
+    bool PlayAhead(std::uint64_t Bytes);
 
     // Blocks until every finished buffer has been reported and no callback is running.
     void WaitIdle();

@@ -30,6 +30,10 @@ public:
     // while the device is open.
     virtual DWORD QueueHint() { return 0; }
 
+    // Bytes of the written buffers played since the open or the last Reset
+    // (waveOutGetPosition). Does not block beyond a short lock; any thread.
+    virtual std::uint64_t PlayedBytes() = 0;
+
     // Why the device failed after its open (WOM_FAILED); empty while it has not.
     // Does not block beyond a short lock; any thread.
     virtual std::string ErrorText() { return {}; }

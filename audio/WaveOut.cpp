@@ -93,6 +93,16 @@ MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize)
 
 std::string waveOutErrorText(HWAVEOUT Device) { return Device == nullptr ? std::string() : Device->ErrorText(); }
 
+MMRESULT waveOutGetPosition(HWAVEOUT Device, std::uint64_t* Bytes)
+{
+    if (Device == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (Bytes == nullptr)
+        return MMSYSERR_INVALPARAM;
+    *Bytes = Device->PlayedBytes();
+    return MMSYSERR_NOERROR;
+}
+
 DWORD waveOutQueueHint(HWAVEOUT Device) { return Device == nullptr ? 0 : Device->QueueHint(); }
 
 MMRESULT waveOutPause(HWAVEOUT Device) { return Device == nullptr ? MMSYSERR_INVALHANDLE : Device->Pause(); }

@@ -129,6 +129,14 @@ MMRESULT waveOutWrite(HWAVEOUT Device, WAVEHDR* Header, UINT HeaderSize);
 // sink, and the device reports a buffer a little after the sink has played it); 0 when
 // any amount will do, and for an invalid handle.
 DWORD waveOutQueueHint(HWAVEOUT Device);
+// How far the device has played, in the form of this layer's own: *Bytes is the number of
+// bytes of the written buffers that have reached the listener since the open or the last
+// waveOutReset, in write order, as closely as the device knows it (on the sound server,
+// its playback clock, so it may stand up to a buffer's report ahead of the reports:
+// buffers are reported a little after their end has played). It never goes back, stands
+// still while paused, and never passes the bytes written. Does not block beyond a short
+// lock; any thread.
+MMRESULT waveOutGetPosition(HWAVEOUT Device, std::uint64_t* Bytes);
 // Pauses and restarts output; a paused device finishes no buffer.
 MMRESULT waveOutPause(HWAVEOUT Device);
 MMRESULT waveOutRestart(HWAVEOUT Device);

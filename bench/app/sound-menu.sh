@@ -4,8 +4,9 @@
 # widget would. For 4-second stereo files at 11025, 22050 and 44100 Hz it prints the
 # length the menu gives, the position after a pause, after SetPosition and Seek while
 # paused and at the end of play, each beside the value written out here, and how far the
-# position read while playing trails the time since the start (it moves on as each buffer
-# has played, as the window's position panel does). Then the time OpenUri of a missing
+# position read while playing trails the time since the start (the time since playerctl
+# first said Playing, taken after each read returns: the server's start-up and playerctl's
+# own run are in it), beside how long each read took. Then the time OpenUri of a missing
 # file takes to answer (the message box follows from the message loop), RUNS times.
 #
 #   bench/app/sound-menu.sh [BUILD_DIR] [RUNS]    (default build, 5)
@@ -86,8 +87,9 @@ while gdbus("Stop").returncode != 0:
     time.sleep(0.1)
 
 print("| file | length, s (4) | paused after, s: position, s | SetPosition 2.5 s | then Seek -0.5 s | at the end, s (4) "
-      "| while playing, the position trails the time since the start by, ms (median / most) |")
-print("|---|---|---|---|---|---|---|")
+      "| while playing, the position trails the time since the start by, ms (median / most) "
+      "| a read took, ms (median / most) |")
+print("|---|---|---|---|---|---|---|---|")
 for rate in (11025, 22050, 44100):
     path = os.path.join(work, "stereo-%d.aud" % rate)
     stereo_file(path, rate)
@@ -96,9 +98,13 @@ for rate in (11025, 22050, 44100):
     started = time.monotonic()
     length = int(playerctl("metadata", "mpris:length")) / 1e6
     trails = []
+    took = []
     while time.monotonic() - started < 1.5:
+        asked = time.monotonic()
         read = float(playerctl("position"))
-        trails.append((time.monotonic() - started - read) * 1000)
+        answered = time.monotonic()
+        trails.append((answered - started - read) * 1000)
+        took.append((answered - asked) * 1000)
         time.sleep(0.05)
     playerctl("pause")
     paused_after = time.monotonic() - started
@@ -113,8 +119,9 @@ for rate in (11025, 22050, 44100):
     playerctl("play")
     wait_status("Stopped")
     end = position()
-    print("| %d Hz stereo | %.6f | %.2f: %.6f | %.6f | %.6f | %.6f | %.0f / %.0f |" % (
-        rate, length, paused_after, paused, moved, back, end, statistics.median(trails), max(trails)))
+    print("| %d Hz stereo | %.6f | %.2f: %.6f | %.6f | %.6f | %.6f | %.0f / %.0f | %.0f / %.0f |" % (
+        rate, length, paused_after, paused, moved, back, end, statistics.median(trails), max(trails),
+        statistics.median(took), max(took)))
 
 def timed(method, *arguments):
     begun = time.monotonic()

@@ -22,6 +22,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
@@ -179,6 +180,9 @@ private Q_SLOTS:
     // channel count.
     void timesAtTheFilesRate_data();
     void timesAtTheFilesRate();
+    // On a device that plays in real time, Position read while playing is the time the
+    // sound has played: within the time since Play began and since it returned.
+    void positionKeepsTime();
     // With nothing to play (no file yet, a file refused) CanPlay and CanPause are false,
     // and Play and PlayPause neither open the device nor bring a box.
     void nothingToPlay();
@@ -361,11 +365,12 @@ void TestDesktop::timesAtTheFilesRate_data()
     QTest::addColumn<int>("Flags");          // 3: stereo
     QTest::addColumn<qlonglong>("Length");   // of 83968 bytes of 16-bit output
     QTest::addColumn<qlonglong>("Position"); // after one buffer of 32768 bytes
+    QTest::addColumn<qlonglong>("Between");  // with 8192 bytes more played, not yet reported
     // Bytes a second: 22050, 44100, 88200 and 176400.
-    QTest::newRow("11025 Hz mono") << 11025 << 2 << qlonglong{3808072} << qlonglong{1486077};
-    QTest::newRow("11025 Hz stereo") << 11025 << 3 << qlonglong{1904036} << qlonglong{743038};
-    QTest::newRow("22050 Hz stereo") << 22050 << 3 << qlonglong{952018} << qlonglong{371519};
-    QTest::newRow("44100 Hz stereo") << 44100 << 3 << qlonglong{476009} << qlonglong{185759};
+    QTest::newRow("11025 Hz mono") << 11025 << 2 << qlonglong{3808072} << qlonglong{1486077} << qlonglong{1857596};
+    QTest::newRow("11025 Hz stereo") << 11025 << 3 << qlonglong{1904036} << qlonglong{743038} << qlonglong{928798};
+    QTest::newRow("22050 Hz stereo") << 22050 << 3 << qlonglong{952018} << qlonglong{371519} << qlonglong{464399};
+    QTest::newRow("44100 Hz stereo") << 44100 << 3 << qlonglong{476009} << qlonglong{185759} << qlonglong{232199};
 }
 
 void TestDesktop::timesAtTheFilesRate()
@@ -374,6 +379,7 @@ void TestDesktop::timesAtTheFilesRate()
     QFETCH(int, Flags);
     QFETCH(qlonglong, Length);
     QFETCH(qlonglong, Position);
+    QFETCH(qlonglong, Between);
     Start();
     AudBuilder::TLayout Layout = ShortFile;
     Layout.Frequency = static_cast<std::uint16_t>(Frequency);
@@ -388,9 +394,39 @@ void TestDesktop::timesAtTheFilesRate()
     Sim()->WaitIdle();
     Settle();
     QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(Position));
+    // Between the reports, where the device has played to; the window still shows the report.
+    QVERIFY(Sim()->PlayAhead(8192));
+    QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(Between));
+    QCOMPARE(Mainform->Playback->Position().Time.count(), Position);
     // At the end the position is the length.
     PlayOut();
     QCOMPARE(FClient->Get(PlayerInterface, QStringLiteral("Position")), QVariant(Length));
+}
+
+void TestDesktop::positionKeepsTime()
+{
+    Start();
+    // 11025 Hz stereo: 44100 bytes a second, 1.904036 s; the reports come every 0.743 s.
+    AudBuilder::TLayout Layout = ShortFile;
+    Layout.Frequency = 11025;
+    Layout.Flags = 3;
+    QVERIFY(Mainform->LoadFile(Fixture(QStringLiteral("time.aud"), Layout)));
+    Sim()->SetPaced(44100);
+    QElapsedTimer Clock;
+    Clock.start();
+    QVERIFY(FClient->Call(PlayerInterface, QStringLiteral("Play")).type() == QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(Player()->Active());
+    const qint64 Started = Clock.nsecsElapsed() / 1000;
+    for (const int Wait : {300, 700}) {
+        QTest::qWait(Wait);
+        const qint64 Before = Clock.nsecsElapsed() / 1000;
+        const qlonglong Position = FClient->Get(PlayerInterface, QStringLiteral("Position")).toLongLong();
+        const qint64 After = Clock.nsecsElapsed() / 1000;
+        if (Before - Started > 1800000)
+            QSKIP("the machine is too busy for the sound to be read before its end");
+        QVERIFY2(Position >= Before - Started && Position <= After,
+                 qPrintable(QStringLiteral("%1 us, not within %2..%3").arg(Position).arg(Before - Started).arg(After)));
+    }
 }
 
 void TestDesktop::nothingToPlay()

@@ -113,6 +113,11 @@ private Q_SLOTS:
     // count from there, also when the moved pass was shorter than one buffer.
     void repeatAfterAMove_data();
     void repeatAfterAMove();
+    // The position now, while playing, is where the device has played to between the
+    // player's reports, at the file's rate, after a move, across a repeat's seam and at
+    // the end; paused, it is the position reported.
+    void positionNow_data();
+    void positionNow();
 
     // A WAV file under an AUD name plays at its own rate and channels, its length and
     // position counted at its own byte rate; one that does not play is refused with its
@@ -630,6 +635,68 @@ QString Title(const TPlayback& Model) { return Model.FileTitle(); }
 QByteArray RefusedBytes() { return AudBytes({.Flags = 0, .Compression = 0, .Chunks = AudBuilder::FullChunks(1)}); }
 
 } // namespace
+
+void TestPlayback::positionNow_data()
+{
+    QTest::addColumn<int>("Frequency");
+    QTest::addColumn<bool>("Stereo");
+    QTest::addColumn<bool>("Repeat");
+    QTest::addColumn<int>("MoveTo");     // ms, while playing; -1 for none
+    QTest::addColumn<int>("Reported");   // buffers finished and reported
+    QTest::addColumn<int>("Ahead");      // bytes the device has played beyond those
+    QTest::addColumn<bool>("Paused");    // paused afterwards
+    QTest::addColumn<qint64>("Expected"); // us
+    // 22050 Hz mono and 11025 Hz stereo: 44100 bytes a second; 44100 Hz stereo: 176400.
+    QTest::newRow("22050 Hz mono, half a second") << 22050 << false << false << -1 << 0 << 22050 << false
+                                                  << qint64{500000};
+    QTest::newRow("11025 Hz stereo, half a second") << 11025 << true << false << -1 << 0 << 22050 << false
+                                                    << qint64{500000};
+    QTest::newRow("44100 Hz stereo, half a second") << 44100 << true << false << -1 << 0 << 88200 << false
+                                                    << qint64{500000};
+    // 32768 + 1000 bytes.
+    QTest::newRow("after a report") << 22050 << false << false << -1 << 1 << 1000 << false << qint64{765714};
+    // 88200 + 22050 bytes.
+    QTest::newRow("after a move to 2 s") << 22050 << false << false << 2000 << 0 << 22050 << false
+                                         << qint64{2500000};
+    // Five buffers reported, the sixth and the pass's last one (8592 bytes) played, and
+    // 1000 bytes of the next pass before its report.
+    QTest::newRow("into the next pass") << 22050 << false << true << -1 << 5 << 32768 + 8592 + 1000 << false
+                                        << qint64{22675};
+    // Beyond what was written: the end, 205200 bytes.
+    QTest::newRow("at the end") << 22050 << false << false << -1 << 5 << 100000 << false << qint64{4653061};
+    // Paused: the position reported, 32768 bytes.
+    QTest::newRow("paused") << 22050 << false << false << -1 << 1 << 1000 << true << qint64{743038};
+}
+
+void TestPlayback::positionNow()
+{
+    QFETCH(int, Frequency);
+    QFETCH(bool, Stereo);
+    QFETCH(bool, Repeat);
+    QFETCH(int, MoveTo);
+    QFETCH(int, Reported);
+    QFETCH(int, Ahead);
+    QFETCH(bool, Paused);
+    QFETCH(qint64, Expected);
+    TPlayback& Model = *FPlayback;
+    AudBuilder::TLayout Layout = LongFile;
+    Layout.Frequency = static_cast<std::uint16_t>(Frequency);
+    Layout.Flags = Stereo ? 3 : 2;
+    QVERIFY(Model.Load(QFile::encodeName(Fixture(QStringLiteral("now.aud"), AudBytes(Layout)))));
+    Model.SetRepeat(Repeat);
+    QCOMPARE(Model.PositionNow().Time.count(), 0);
+    Model.Play();
+    if (MoveTo >= 0)
+        Model.SeekTo(std::chrono::milliseconds(MoveTo));
+    CompleteBuffers(Reported);
+    const TSoundTime Reports = Model.Position();
+    QVERIFY(Sim()->PlayAhead(static_cast<std::uint64_t>(Ahead)));
+    if (Paused)
+        Model.Pause();
+    QCOMPARE(Model.PositionNow().Time.count(), Expected);
+    // Only the reports move the position the window shows.
+    QCOMPARE(Model.Position().Bytes, Reports.Bytes);
+}
 
 void TestPlayback::listEndOfPlay_data()
 {

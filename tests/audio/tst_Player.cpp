@@ -426,6 +426,86 @@ private Q_SLOTS:
         QVERIFY(Sim->CompleteNext());
     }
 
+    // The position between the reports follows the device's clock (Pnnn: the device has
+    // played nnn bytes beyond its finished buffers; C: the oldest buffer is reported).
+    // Passes of 2048 + 100 bytes in a ring of 2. A clock that has played past a pass's
+    // end before its buffer is reported is in the next pass already; the last pass's end
+    // is the end, and nothing beyond what was written counts.
+    void positionFollowsTheDevice_data()
+    {
+        QTest::addColumn<int>("Loops");
+        QTest::addColumn<QString>("Steps");
+        QTest::addColumn<QString>("Positions");
+        QTest::newRow("within the first buffer") << 0 << "P0 P1 P1000 P2047" << "0 1 1000 2047";
+        QTest::newRow("reported, then on") << 0 << "P1000 C P60" << "1000 2048 2108";
+        QTest::newRow("into the next pass, before its report")
+            << 0 << "C P148 C C P2000" << "2048 48 48 2048 1900";
+        QTest::newRow("into the next buffer, before its report") << 0 << "P2060 C" << "2060 2060";
+        QTest::newRow("last pass ends at its end") << 1 << "P5000 C" << "2148 2148";
+    }
+
+    void positionFollowsTheDevice()
+    {
+        QFETCH(int, Loops);
+        QFETCH(QString, Steps);
+        QFETCH(QString, Positions);
+        Sim->SetManual();
+        Configure("M E100", 2, 2048);
+        QCOMPARE(Player->PositionNow(), -1);
+        QVERIFY(Player->Play(Loops));
+        QCOMPARE(Player->PositionNow(), 0);
+        QStringList Seen;
+        for (const QString& Step : Steps.split(u' ')) {
+            if (Step == u"C")
+                QVERIFY(Sim->CompleteNext());
+            else
+                QVERIFY(Sim->PlayAhead(Step.mid(1).toULongLong()));
+            Sim->WaitIdle();
+            Seen << QString::number(Player->PositionNow());
+        }
+        QCOMPARE(Seen.join(u' '), Positions);
+        Player->Stop();
+        QCOMPARE(Player->PositionNow(), -1);
+    }
+
+    // Read while the device plays in real time and the completion thread refills: every
+    // position lies within a pass (2048 + 100 bytes), and the reads go round the passes.
+    void positionWhileRefilling()
+    {
+        Sim->SetRecording(false);
+        Sim->SetPaced(200'000);
+        Configure("M E100", 2, 2048);
+        QVERIFY(Player->Play(0));
+        int Wraps = 0;
+        std::int32_t Last = 0;
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < Until) {
+            const std::int32_t Now = Player->PositionNow();
+            QVERIFY2(Now >= 0 && Now <= 2148, qPrintable(QString::number(Now)));
+            Wraps += Now < Last ? 1 : 0;
+            Last = Now;
+        }
+        Player->Stop();
+        // 300 ms at 200000 bytes a second is about 28 passes; a busy machine may see fewer.
+        QVERIFY2(Wraps >= 1, qPrintable(QString::number(Wraps)));
+    }
+
+    // A new playback counts from its own start, whatever the device before it played.
+    void positionStartsAgainWithPlay()
+    {
+        Sim->SetManual();
+        Configure("M", 4, 2048);
+        QVERIFY(Player->Play(1));
+        QVERIFY(Sim->CompleteNext());
+        QVERIFY(Sim->PlayAhead(500));
+        Sim->WaitIdle();
+        QCOMPARE(Player->PositionNow(), 2548);
+        QVERIFY(Player->Play(1));
+        QCOMPARE(Player->PositionNow(), 0);
+        QVERIFY(Sim->PlayAhead(300));
+        QCOMPARE(Player->PositionNow(), 300);
+    }
+
     // Buffers that the stop's reset returns raise no notification.
     void noNotificationAfterStop()
     {

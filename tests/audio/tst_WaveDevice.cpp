@@ -182,6 +182,68 @@ private Q_SLOTS:
         QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
     }
 
+    void positionFollowsTheSound_data() { BackendRows(); }
+
+    // waveOutGetPosition counts what has played: at the format's rate while playing (to
+    // 10 ms, measured between two reads), not while paused, from 0 again after a reset,
+    // and never beyond what was written.
+    void positionFollowsTheSound()
+    {
+        QFETCH(QByteArray, backend);
+        if (!UseBackend(backend))
+            return;
+        if (Sim)
+            Sim->SetPaced(44100);
+        TDeviceRecorder Device;
+        QCOMPARE(Device.Open(), MMSYSERR_NOERROR); // 16-bit mono at 22050 Hz: 44100 bytes a second
+        std::uint64_t Played = 1;
+        QCOMPARE(waveOutGetPosition(nullptr, &Played), MMSYSERR_INVALHANDLE);
+        QCOMPARE(waveOutGetPosition(Device.Device, nullptr), MMSYSERR_INVALPARAM);
+        QCOMPARE(waveOutGetPosition(Device.Device, &Played), MMSYSERR_NOERROR);
+        QCOMPARE(Played, std::uint64_t{0});
+        const auto Read = [&Device] {
+            std::uint64_t Bytes = 0;
+            waveOutGetPosition(Device.Device, &Bytes);
+            return Bytes;
+        };
+        using TClock = std::chrono::steady_clock;
+        const auto Ms = [](TClock::duration Time) {
+            return std::chrono::duration_cast<std::chrono::microseconds>(Time).count() / 1000.0;
+        };
+
+        QCOMPARE(Device.Write(0, LongBuffer), MMSYSERR_NOERROR);
+        QTRY_VERIFY(Read() > 0);
+        const TClock::time_point Before1 = TClock::now();
+        const std::uint64_t First = Read();
+        const TClock::time_point After1 = TClock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const TClock::time_point Before2 = TClock::now();
+        const std::uint64_t Second = Read();
+        const TClock::time_point After2 = TClock::now();
+        const double Moved = static_cast<double>(Second - First) / 44.1;
+        QVERIFY2(Second >= First && Moved >= Ms(Before2 - After1) - 10 && Moved <= Ms(After2 - Before1) + 10,
+                 qPrintable(QStringLiteral("%1 ms played in %2..%3 ms").arg(Moved).arg(Ms(Before2 - After1))
+                                .arg(Ms(After2 - Before1))));
+
+        waveOutPause(Device.Device);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the server has heard it
+        const std::uint64_t Paused = Read();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QVERIFY2(Read() - Paused <= 441, qPrintable(QString::number(Read() - Paused)));
+
+        QCOMPARE(waveOutReset(Device.Device), MMSYSERR_NOERROR);
+        QCOMPARE(Read(), std::uint64_t{0});
+        QCOMPARE(Device.Write(1, 4410, 0, true), MMSYSERR_NOERROR);
+        waveOutRestart(Device.Device);
+        QVERIFY(Device.WaitFor("done 1"));
+        // The sound server's clock may stop short of the end by its sink's latency.
+        if (Sim)
+            QCOMPARE(Read(), std::uint64_t{4410});
+        else
+            QVERIFY2(Read() <= 4410, qPrintable(QString::number(Read())));
+        QCOMPARE(waveOutClose(Device.Device), MMSYSERR_NOERROR);
+    }
+
     void resetReportsEverything_data() { BackendRows(); }
 
     // Reset reports every queued buffer before it returns, also on a paused device.
