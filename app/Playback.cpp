@@ -226,7 +226,9 @@ TSoundTime TPlayback::TimeOf(std::int32_t Bytes) const
 // from that pass's start. Never beyond the length.
 TSoundTime TPlayback::PositionNow() const
 {
-    if (State() != TPlaybackState::Playing)
+    // Paused, the device's count stands where the sound stopped; a player stopped by a
+    // move while paused has none, and the position is the move's.
+    if (State() != TPlaybackState::Playing && State() != TPlaybackState::Paused)
         return Position();
     const std::int32_t Output = FPlayer->PositionNow();
     if (Output < 0)

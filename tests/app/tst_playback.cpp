@@ -645,27 +645,31 @@ void TestPlayback::positionNow_data()
     QTest::addColumn<int>("Reported");   // buffers finished and reported
     QTest::addColumn<int>("Ahead");      // bytes the device has played beyond those
     QTest::addColumn<bool>("Paused");    // paused afterwards
+    QTest::addColumn<int>("PausedMoveTo"); // ms, while paused; -1 for none
     QTest::addColumn<qint64>("Expected"); // us
     // 22050 Hz mono and 11025 Hz stereo: 44100 bytes a second; 44100 Hz stereo: 176400.
-    QTest::newRow("22050 Hz mono, half a second") << 22050 << false << false << -1 << 0 << 22050 << false
+    QTest::newRow("22050 Hz mono, half a second") << 22050 << false << false << -1 << 0 << 22050 << false << -1
                                                   << qint64{500000};
-    QTest::newRow("11025 Hz stereo, half a second") << 11025 << true << false << -1 << 0 << 22050 << false
+    QTest::newRow("11025 Hz stereo, half a second") << 11025 << true << false << -1 << 0 << 22050 << false << -1
                                                     << qint64{500000};
-    QTest::newRow("44100 Hz stereo, half a second") << 44100 << true << false << -1 << 0 << 88200 << false
+    QTest::newRow("44100 Hz stereo, half a second") << 44100 << true << false << -1 << 0 << 88200 << false << -1
                                                     << qint64{500000};
     // 32768 + 1000 bytes.
-    QTest::newRow("after a report") << 22050 << false << false << -1 << 1 << 1000 << false << qint64{765714};
+    QTest::newRow("after a report") << 22050 << false << false << -1 << 1 << 1000 << false << -1 << qint64{765714};
     // 88200 + 22050 bytes.
-    QTest::newRow("after a move to 2 s") << 22050 << false << false << 2000 << 0 << 22050 << false
+    QTest::newRow("after a move to 2 s") << 22050 << false << false << 2000 << 0 << 22050 << false << -1
                                          << qint64{2500000};
     // Five buffers reported, the sixth and the pass's last one (8592 bytes) played, and
     // 1000 bytes of the next pass before its report.
-    QTest::newRow("into the next pass") << 22050 << false << true << -1 << 5 << 32768 + 8592 + 1000 << false
+    QTest::newRow("into the next pass") << 22050 << false << true << -1 << 5 << 32768 + 8592 + 1000 << false << -1
                                         << qint64{22675};
     // Beyond what was written: the end, 205200 bytes.
-    QTest::newRow("at the end") << 22050 << false << false << -1 << 5 << 100000 << false << qint64{4653061};
-    // Paused: the position reported, 32768 bytes.
-    QTest::newRow("paused") << 22050 << false << false << -1 << 1 << 1000 << true << qint64{743038};
+    QTest::newRow("at the end") << 22050 << false << false << -1 << 5 << 100000 << false << -1 << qint64{4653061};
+    // Paused: where the sound stopped, 32768 + 1000 bytes; paused after a move (the
+    // player stopped), the move's place.
+    QTest::newRow("paused") << 22050 << false << false << -1 << 1 << 1000 << true << -1 << qint64{765714};
+    QTest::newRow("paused, then moved to 2 s") << 22050 << false << false << -1 << 1 << 1000 << true << 2000
+                                               << qint64{2000000};
 }
 
 void TestPlayback::positionNow()
@@ -677,6 +681,7 @@ void TestPlayback::positionNow()
     QFETCH(int, Reported);
     QFETCH(int, Ahead);
     QFETCH(bool, Paused);
+    QFETCH(int, PausedMoveTo);
     QFETCH(qint64, Expected);
     TPlayback& Model = *FPlayback;
     AudBuilder::TLayout Layout = LongFile;
@@ -693,9 +698,12 @@ void TestPlayback::positionNow()
     QVERIFY(Sim()->PlayAhead(static_cast<std::uint64_t>(Ahead)));
     if (Paused)
         Model.Pause();
+    if (PausedMoveTo >= 0)
+        Model.SeekTo(std::chrono::milliseconds(PausedMoveTo));
     QCOMPARE(Model.PositionNow().Time.count(), Expected);
-    // Only the reports move the position the window shows.
-    QCOMPARE(Model.Position().Bytes, Reports.Bytes);
+    // Only the reports (and moves) move the position the window shows.
+    if (PausedMoveTo < 0)
+        QCOMPARE(Model.Position().Bytes, Reports.Bytes);
 }
 
 void TestPlayback::listEndOfPlay_data()
