@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SoundFirst.h"
+
 #include <QByteArrayList>
 
 class TAboutBox;
@@ -33,9 +35,12 @@ TFileInfoForm* FileInfoForm();
 
 // Start-up: the main window. Words are the command line's file name words, in the
 // system's bytes (FileNameWords in CommandLine.h). With SoundFirst, the file they name
-// starts playing before the window is built (TMainform::StartSound), so that it is heard
-// that much sooner; otherwise the window's first show starts it.
+// starts playing before the window is built (StartSound, SoundFirst.h), so that it is
+// heard that much sooner; otherwise the window's first show starts it. The program
+// itself starts the sound before it even loads the window (app/main.cpp) and passes it
+// here as Started; when nothing was started, the first show does it all.
 void CreateForms(const QByteArrayList& Words, bool SoundFirst = false);
+void CreateForms(const QByteArrayList& Words, TStartedSound Started);
 
 // After the message loop: the Player's end (TMainform::DestroyPlayer).
 void AfterMessageLoop();

@@ -67,14 +67,15 @@ TMainform* Mainform = nullptr;
 
 void CreateForms(const QByteArrayList& Words, bool SoundFirst)
 {
-    if (SoundFirst) {
-        TStartedSound Started = TMainform::StartSound(Words);
-        if (Started.Playback != nullptr) {
-            Mainform = new TMainform(std::move(Started));
-            return;
-        }
-    }
-    Mainform = new TMainform(Words);
+    CreateForms(Words, SoundFirst ? StartSound(Words) : TStartedSound());
+}
+
+void CreateForms(const QByteArrayList& Words, TStartedSound Started)
+{
+    if (Started.Playback != nullptr)
+        Mainform = new TMainform(std::move(Started));
+    else
+        Mainform = new TMainform(Words);
 }
 
 void AfterMessageLoop()
@@ -361,50 +362,6 @@ void TMainform::changeEvent(QEvent* Event)
     // A new desktop theme: the glyphs take its colours.
     if (Event->type() == QEvent::PaletteChange && EndBtn != nullptr)
         ApplyGlyphs();
-}
-
-// A file named on the command line is what the user waits for at the start, and the
-// window is not: built and shown, it takes some 20 ms of a quiet machine, and the first
-// show then registers on the session bus. So the program starts the file's sound before
-// all of that, as FormShow would, and builds the window while the device connects to the
-// sound server; the first sample reaches the sink that much sooner. The model is the one
-// the window takes over (TMainform(TStartedSound)). Nothing shows yet: an error is held
-// for a box over the window, and the window reads the file, the state and the options from
-// the model once it is built.
-//
-// When an option cannot be read, nothing starts here: the first show reads the options
-// again and shows the box before any sound, as it always has.
-TStartedSound TMainform::StartSound(const QByteArrayList& Words)
-{
-    TStartedSound Started;
-    if (Words.isEmpty())
-        return Started;
-    bool Repeat = false;
-    bool Rewind = false;
-    try {
-        Repeat = ReadSetting(QStringLiteral("Repeat"), false);
-        Rewind = ReadSetting(QStringLiteral("Rewind"), false);
-    } catch (const ERegistryException&) {
-        return Started;
-    }
-    auto* Sound = new TPlayback;
-    {
-        // What the start says, kept for the window; the connections go with Keeper.
-        QObject Keeper;
-        connect(
-            Sound, &TPlayback::ErrorOccurred, &Keeper, [&Started](const QString& Text) { Started.Messages << Text; });
-        connect(Sound, &TPlayback::FilePassed, &Keeper, [&Started](const QString& Reason) { Started.Passed = Reason; });
-        Sound->SetRepeat(Repeat);
-        Sound->SetRewind(Rewind);
-        Sound->CreatePlayer();
-        // Several words name one file, or several played in turn (CommandLineFileNames).
-        const QByteArrayList Names = CommandLineFileNames(Words, ProgramDirectory());
-        Sound->SetEndWhenDone(true);
-        if (Names.size() > 1 ? Sound->LoadList(Names) : Sound->Load(Names.first()))
-            Sound->Play();
-    }
-    Started.Playback = Sound;
-    return Started;
 }
 
 void TMainform::FormShow(QObject* /*Sender*/)

@@ -2,6 +2,7 @@
 
 #include "app/Glyphs.h"
 #include "app/Playback.h"
+#include "app/SoundFirst.h"
 
 #include <QByteArrayList>
 #include <QMainWindow>
@@ -17,15 +18,6 @@ class QLabel;
 class QSlider;
 class QStatusBar;
 class QToolButton;
-
-// A file named on the command line whose sound was started before the window was built
-// (CreateForms): the model that plays it, with the options read and the Player made, and
-// what the start had to say, held until the window shows.
-struct TStartedSound {
-    TPlayback* Playback = nullptr; // without a parent until the window takes it over
-    QStringList Messages;          // for message boxes over the window
-    QString Passed;                // the last file passed on the way, for the status bar
-};
 
 // The main window: a menu, a progress display, a tool bar of transport buttons and a
 // status bar of three panels (position, length, file name). It is a view of the
@@ -101,11 +93,7 @@ public:
     // Glyph of PlayBtn: glPlay when a click starts or resumes, glPause when it pauses.
     int PlayBtnGlyph() const { return FPlayBtnGlyph; }
 
-    // Start-up and shut-down (Unit2.cpp). StartSound starts the file the words name
-    // before there is a window, once the stored options are read; nothing is started
-    // (Playback null) without words or when an option cannot be read, and the first show
-    // then does it all, so that its box comes first.
-    static TStartedSound StartSound(const QByteArrayList& Words);
+    // Start-up and shut-down (Unit2.cpp).
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
 

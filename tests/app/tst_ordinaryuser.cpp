@@ -70,9 +70,14 @@ void TestOrdinaryUser::closesQuietlyAndStoresOptions()
     const auto Shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
         | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(Root.path(), Shared));
+    // The program file with its two libraries beside it, where it looks for them.
     const QString Copy = Root.filePath(QStringLiteral("sonorel"));
-    QVERIFY(QFile::copy(Program, Copy));
-    QVERIFY(QFile::setPermissions(Copy, Shared));
+    for (const QString& Name : {QStringLiteral("sonorel"), QStringLiteral("libsonorel-core.so"),
+                                QStringLiteral("sonorel-window.so")}) {
+        const QString From = QFileInfo(Program).dir().filePath(Name);
+        QVERIFY2(QFile::copy(From, Root.filePath(Name)), qPrintable(From));
+        QVERIFY(QFile::setPermissions(Root.filePath(Name), Shared));
+    }
     const QString Sound = Root.filePath(QStringLiteral("short.aud"));
     QVERIFY(WriteFile(Sound, AudBytes({.Chunks = AudBuilder::FullChunks(2)})));
     QVERIFY(QFile::setPermissions(Sound, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));

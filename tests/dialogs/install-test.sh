@@ -29,13 +29,26 @@ expected=(
   share/doc/sonorel/changelog.gz
   bin/sonorel-decode
 )
-[ "$with_program" = ON ] && expected+=(bin/sonorel share/man/man1/sonorel.1.gz)
+# The program's two libraries, where the program looks for them (its folder's
+# ../<library folder>/sonorel).
+libdir=$(cd "$prefix" && find lib -type d -name sonorel -printf '%h\n' | head -n 1)
+[ "$with_program" = ON ] && expected+=(bin/sonorel share/man/man1/sonorel.1.gz
+  "$libdir/sonorel/libsonorel-core.so" "$libdir/sonorel/sonorel-window.so")
 for file in "${expected[@]}"; do
   [ -s "$prefix/$file" ] || fail "$file missing from the installation"
   echo "installed: $file"
 done
 if [ "$with_program" = ON ]; then
   [ -x "$prefix/bin/sonorel" ] || fail "bin/sonorel is not executable"
+  # The installed program finds its library and its window there (and nothing of the
+  # build tree): it plays a file to its end on the simulated device and exits.
+  env -u LD_LIBRARY_PATH "$prefix/bin/sonorel" --version >/dev/null || fail "the installed program does not start"
+  env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen SONOREL_AUDIO=sim XDG_CONFIG_HOME="$prefix/config" \
+    timeout 60 "$prefix/bin/sonorel" "$source_dir/resources/demo/demo.aud" \
+    || fail "the installed program did not play a file to its end and exit"
+  found=$(ldd "$prefix/bin/sonorel" | sed -n 's/^[[:space:]]*libsonorel-core\.so => \(.*\) (0x.*/\1/p')
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$prefix/$libdir/sonorel/libsonorel-core.so")" ] \
+    || fail "the installed program does not find its library (found: ${found:-nothing})"
 fi
 desktop-file-validate "$prefix/share/applications/sonorel.desktop" || fail "installed entry does not validate"
 grep -qx 'Exec=sonorel %F' "$prefix/share/applications/sonorel.desktop" || fail "entry does not pass the file"

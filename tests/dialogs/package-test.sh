@@ -19,7 +19,8 @@ deb=${debs[0]}
 echo "built: $(basename "$deb")"
 
 contents=$(dpkg-deb --contents "$deb")
-for file in usr/bin/sonorel usr/bin/sonorel-decode \
+libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sonorel
+for file in usr/bin/sonorel usr/bin/sonorel-decode $libdir/libsonorel-core.so $libdir/sonorel-window.so \
   usr/share/applications/sonorel.desktop usr/share/mime/packages/sonorel-aud.xml \
   usr/share/icons/hicolor/scalable/apps/sonorel.svg usr/share/metainfo/org.example.sonorel.metainfo.xml \
   usr/share/man/man1/sonorel.1.gz usr/share/man/man1/sonorel-decode.1.gz \
