@@ -264,22 +264,33 @@ void TestCommandLine::programPlaysNamedFile_data()
 {
     QTest::addColumn<QByteArray>("FileName");  // in the current folder
     QTest::addColumn<QByteArray>("Arguments"); // for the shell, after the program's name
+    // Without Qt's options among the words the program starts the sound before it loads
+    // the window; with them, the window's first show starts it.
+    QTest::addColumn<bool>("PlatformFromEnvironment");
     QTest::newRow("Qt's options, then -- and a name like an option")
-        << QByteArray("-style.aud") << QByteArray("-platform offscreen -style fusion -- -style");
+        << QByteArray("-style.aud") << QByteArray("-platform offscreen -style fusion -- -style") << false;
     // The shell's printf makes the byte 0xE9: QProcess would pass the name as UTF-8.
     QTest::newRow("a name that is not valid UTF-8")
-        << QByteArray("lat\xe9in.aud") << QByteArray("-platform offscreen \"$(printf 'lat\\351in')\"");
+        << QByteArray("lat\xe9in.aud") << QByteArray("-platform offscreen \"$(printf 'lat\\351in')\"") << false;
+    QTest::newRow("sound first: a name that is not valid UTF-8")
+        << QByteArray("lat\xe9in.aud") << QByteArray("\"$(printf 'lat\\351in')\"") << true;
+    QTest::newRow("sound first: -- and a name like an option")
+        << QByteArray("-style.aud") << QByteArray("-- -style") << true;
 }
 
 void TestCommandLine::programPlaysNamedFile()
 {
     QFETCH(QByteArray, FileName);
     QFETCH(QByteArray, Arguments);
+    QFETCH(bool, PlatformFromEnvironment);
     QVERIFY(QFile::exists(Program));
     const QByteArray Folder = QFile::encodeName(FRoot->path());
     QVERIFY(WriteNativeFile(Folder + '/' + FileName, AudBytes({.Chunks = AudBuilder::FullChunks(4)})));
     QProcess Sonorel;
-    Sonorel.setProcessEnvironment(NoDisplay(FRoot->path()));
+    QProcessEnvironment Environment = NoDisplay(FRoot->path());
+    if (PlatformFromEnvironment)
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Sonorel.setProcessEnvironment(Environment);
     Sonorel.setWorkingDirectory(FRoot->path());
     Sonorel.setProcessChannelMode(QProcess::ForwardedChannels);
     Sonorel.start(QStringLiteral("/bin/sh"),
