@@ -39,6 +39,12 @@ measure() { # command...
   python3 - "$runs" "$@" <<'EOF'
 import os, statistics, subprocess, sys, time
 runs, command = int(sys.argv[1]), sys.argv[2:]
+# Leading NAME=value words go into the player's environment: each player is started
+# itself, not through env(1), whose own start would count against it.
+environment = dict(os.environ)
+while command and '=' in command[0] and not command[0].startswith('/'):
+    name, value = command.pop(0).split('=', 1)
+    environment[name] = value
 rate, frame = 22050, 2
 times = []
 for _ in range(runs):
@@ -50,7 +56,7 @@ for _ in range(runs):
     while time.monotonic() < settle:
         os.read(out, 65536)
     start = time.monotonic()
-    player = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    player = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment)
     first = None
     while first is None and time.monotonic() - start < 10:
         data = os.read(out, 65536)
@@ -86,12 +92,12 @@ for kind in pulse pipewire; do
     name=PipeWire
     runtime=$(ls -d "$work"/pipewire-*/run | tail -n 1)
     printf '| %s | pw-play (WAV) ' "$name"
-    measure env PIPEWIRE_RUNTIME_DIR="$runtime" pw-play --target sonorel_first "$work/loud.wav"
+    measure PIPEWIRE_RUNTIME_DIR="$runtime" pw-play --target sonorel_first "$work/loud.wav"
     printf '| %s | paplay (WAV) ' "$name"
     measure paplay "$work/loud.wav"
   fi
   printf '| %s | Sonorel ' "$name"
-  measure env QT_QPA_PLATFORM=offscreen "$build/app/sonorel" "$work/loud.aud"
+  measure QT_QPA_PLATFORM=offscreen "$build/app/sonorel" "$work/loud.aud"
   unset PULSE_SINK
   session_stop_sound_server
 done
