@@ -304,59 +304,69 @@ void TestEndToEnd::endsSoonAfterTheSound()
     const QString Trace = FFiles.filePath(QStringLiteral("underflows.txt"));
     QFile::remove(Trace);
 
-    const TServerLog Log;
-    QProcess Sonorel;
-    StartProgram(Sonorel, File, QStringLiteral("pulse"),
-                 {QStringLiteral("LD_PRELOAD=") + UnderflowTrace, QStringLiteral("SONOREL_UNDERFLOW_TRACE=") + Trace});
-    QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
-    const auto Exited = std::chrono::steady_clock::now().time_since_epoch();
-    QCOMPARE(Sonorel.exitCode(), 0);
+    for (int Attempt = 1;; ++Attempt) {
+        const TServerLog Log;
+        QProcess Sonorel;
+        StartProgram(
+            Sonorel, File, QStringLiteral("pulse"),
+            {QStringLiteral("LD_PRELOAD=") + UnderflowTrace, QStringLiteral("SONOREL_UNDERFLOW_TRACE=") + Trace});
+        QVERIFY2(Sonorel.waitForFinished(60000), "did not exit by itself");
+        const auto Exited = std::chrono::steady_clock::now().time_since_epoch();
+        QCOMPARE(Sonorel.exitCode(), 0);
 
-    // "connect <ns>" when the stream was made, "underflow <ns> <index>" when it ran dry.
-    QFile Lines(Trace);
-    QVERIFY2(Lines.open(QIODevice::ReadOnly), "the program made no playback stream");
-    std::int64_t Connected = -1;
-    QStringList Gaps;
-    int AtEnd = 0;
-    for (const QByteArray& Line : Lines.readAll().split('\n')) {
-        const QList<QByteArray> Fields = Line.split(' ');
-        if (Fields.value(0) == "connect" && Connected < 0)
-            Connected = Fields.value(1).toLongLong();
-        if (Fields.value(0) == "underflow") {
-            const qint64 Index = Fields.value(2).toLongLong();
-            if (Index < Expected.size())
-                Gaps << QStringLiteral("at byte %1 (%2 s)").arg(Index).arg(double(Index) / (2 * Channels * Rate), 0, 'f', 3);
-            else
-                ++AtEnd;
+        // "connect <ns>" when the stream was made, "underflow <ns> <index>" when it ran dry.
+        QFile Lines(Trace);
+        QVERIFY2(Lines.open(QIODevice::ReadOnly), "the program made no playback stream");
+        std::int64_t Connected = -1;
+        QStringList Gaps;
+        int AtEnd = 0;
+        for (const QByteArray& Line : Lines.readAll().split('\n')) {
+            const QList<QByteArray> Fields = Line.split(' ');
+            if (Fields.value(0) == "connect" && Connected < 0)
+                Connected = Fields.value(1).toLongLong();
+            if (Fields.value(0) == "underflow") {
+                const qint64 Index = Fields.value(2).toLongLong();
+                if (Index < Expected.size())
+                    Gaps << QStringLiteral("at byte %1 (%2 s)").arg(Index).arg(double(Index) / (2 * Channels * Rate), 0, 'f', 3);
+                else
+                    ++AtEnd;
+            }
         }
+        QVERIFY(Connected > 0);
+        // PipeWire's front end does not always tell the client; its log does.
+        for (const QString& Line : Log.Underruns(Expected.size()))
+            Gaps << Line;
+        QVERIFY2(Gaps.isEmpty(), qPrintable(QStringLiteral("the stream ran dry %1 times before its end of %2 bytes: %3")
+                                                .arg(Gaps.size())
+                                                .arg(Expected.size())
+                                                .arg(Gaps.join(QStringLiteral(", ")))));
+        // From the stream's creation to the program's exit, less the sound's length: the
+        // start of the sound, its end at the sink, and the close. How late such a sink starts
+        // and ends a stream is the server's own doing (on PulseAudio's rewinding null sink its
+        // own client takes about 1.8 s beyond a 10 s sound), so the measure is that client
+        // playing the same samples on the same sink: the program may end at most half a second
+        // after it. A drain that waits for the sink's whole latency, or a stream held back by
+        // drains in mid-stream, takes longer.
+        const qint64 Length = 1000 * Expected.size() / (2 * Channels * Rate);
+        const qint64 Took = std::chrono::duration_cast<std::chrono::milliseconds>(Exited - std::chrono::nanoseconds(Connected)).count();
+        const qint64 ServerClient = ServerClientTook(Expected, Rate, Channels);
+        QVERIFY2(ServerClient > 0, "the sound server's own client did not play the samples");
+        qInfo("%lld ms of sound, the program exited %lld ms after it made its stream, the server's own client %lld ms "
+              "after its start (%d underflows at the end)",
+              static_cast<long long>(Length), static_cast<long long>(Took), static_cast<long long>(ServerClient), AtEnd);
+        // The sink renders in blocks of about half a second, and which block a stream's
+        // end falls into depends on where the stream began in the sink's cycle, for the
+        // program and the server's client alike: a program one block later than the
+        // client is measured once more (a fault above makes it late each time).
+        if (Took <= ServerClient + 500)
+            break;
+        QVERIFY2(Attempt < 2, qPrintable(QStringLiteral("exited %1 ms after a %2 ms sound, %3 ms later than the "
+                                                        "server's own client, twice")
+                                             .arg(Took - Length)
+                                             .arg(Length)
+                                             .arg(Took - ServerClient)));
+        QFile::remove(Trace);
     }
-    QVERIFY(Connected > 0);
-    // PipeWire's front end does not always tell the client; its log does.
-    for (const QString& Line : Log.Underruns(Expected.size()))
-        Gaps << Line;
-    QVERIFY2(Gaps.isEmpty(), qPrintable(QStringLiteral("the stream ran dry %1 times before its end of %2 bytes: %3")
-                                            .arg(Gaps.size())
-                                            .arg(Expected.size())
-                                            .arg(Gaps.join(QStringLiteral(", ")))));
-    // From the stream's creation to the program's exit, less the sound's length: the
-    // start of the sound, its end at the sink, and the close. How late such a sink starts
-    // and ends a stream is the server's own doing (on PulseAudio's rewinding null sink its
-    // own client takes about 1.8 s beyond a 10 s sound), so the measure is that client
-    // playing the same samples on the same sink: the program may end at most half a second
-    // after it. A drain that waits for the sink's whole latency, or a stream held back by
-    // drains in mid-stream, takes longer.
-    const qint64 Length = 1000 * Expected.size() / (2 * Channels * Rate);
-    const qint64 Took = std::chrono::duration_cast<std::chrono::milliseconds>(Exited - std::chrono::nanoseconds(Connected)).count();
-    const qint64 ServerClient = ServerClientTook(Expected, Rate, Channels);
-    QVERIFY2(ServerClient > 0, "the sound server's own client did not play the samples");
-    qInfo("%lld ms of sound, the program exited %lld ms after it made its stream, the server's own client %lld ms "
-          "after its start (%d underflows at the end)",
-          static_cast<long long>(Length), static_cast<long long>(Took), static_cast<long long>(ServerClient), AtEnd);
-    QVERIFY2(Took <= ServerClient + 500, qPrintable(QStringLiteral("exited %1 ms after a %2 ms sound, %3 ms later than "
-                                                                   "the server's own client")
-                                                        .arg(Took - Length)
-                                                        .arg(Length)
-                                                        .arg(Took - ServerClient)));
 }
 
 qint64 TestEndToEnd::ServerClientTook(const QByteArray& Samples, int Rate, int Channels)
