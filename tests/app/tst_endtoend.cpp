@@ -397,24 +397,35 @@ void TestEndToEnd::repeatHasNoSeam()
     const std::vector<std::int16_t> Expected = PcmSamples(Pass + Pass + Pass);
     QVERIFY2(FServer.UseExactSink(), qPrintable(FServer.Error()));
 
-    TSinkRecorder Recorder;
-    QVERIFY(Recorder.Start());
-    QProcess Sonorel;
-    StartProgram(Sonorel, Loop);
-    // Until the third pass has arrived (or the recording shows it never will).
-    TSampleWalk Walk;
-    QDeadlineTimer Deadline(60000);
-    while (!Deadline.hasExpired() && Sonorel.state() == QProcess::Running) {
-        QTest::qWait(500);
-        Walk = WalkSamples(Expected, PcmSamples(Recorder.Recorded()));
-        if (Walk.Found && Walk.Missing == 0)
+    // Three passes whole, nothing between them. A recording the server's own fault
+    // explains (its graph missed a cycle, the recorder overran) is made again, once.
+    TPlaybackCheck Check;
+    for (int Attempt = 0; Attempt < 2; ++Attempt) {
+        const TServerLog Log;
+        TSinkRecorder Recorder;
+        QVERIFY(Recorder.Start());
+        QProcess Sonorel;
+        StartProgram(Sonorel, Loop);
+        // Until the third pass has arrived (or the recording shows it never will).
+        QDeadlineTimer Deadline(60000);
+        while (!Deadline.hasExpired() && Sonorel.state() == QProcess::Running) {
+            QTest::qWait(500);
+            const TSampleWalk Walk = WalkSamples(Expected, PcmSamples(Recorder.Recorded()));
+            if (Walk.Found && Walk.Missing == 0)
+                break;
+        }
+        Sonorel.kill();
+        QVERIFY(Sonorel.waitForFinished());
+        Check.Judge(Expected, PcmSamples(Recorder.Stop()), 1, Log, Recorder);
+        const bool Whole = Check.Walk.Found && Check.Walk.Missing == 0 && Check.Walk.Whole() && Check.Walk.SoundBefore == 0;
+        if (Whole || !Check.ServerAtFault())
             break;
+        if (Attempt == 1)
+            QSKIP(qPrintable(QStringLiteral("the server failed twice: ") + Check.Text(22050)));
+        qWarning("the server failed, not the player; playing again: %s", qPrintable(Check.Text(22050)));
     }
-    Sonorel.kill();
-    QVERIFY(Sonorel.waitForFinished());
-    Recorder.Stop();
-    QVERIFY2(Walk.Found && Walk.Missing == 0, Walk.Report(22050, 6).c_str());
-    QVERIFY2(Walk.Whole() && Walk.SoundBefore == 0, Walk.Report(22050, 6).c_str());
+    QVERIFY2(Check.Walk.Found && Check.Walk.Missing == 0, qPrintable(Check.Text(22050)));
+    QVERIFY2(Check.Walk.Whole() && Check.Walk.SoundBefore == 0, qPrintable(Check.Text(22050)));
 }
 
 void TestEndToEnd::simRepeatMemoryFlat()
