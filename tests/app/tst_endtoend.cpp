@@ -44,6 +44,13 @@ const QString Program = QStringLiteral(SONOREL_BINARY_DIR "/app/sonorel");
 const QString UnderflowTrace = QStringLiteral(SONOREL_UNDERFLOW_TRACE);
 
 const QString Decoder = QStringLiteral(SONOREL_BINARY_DIR "/tools/sonorel-decode");
+// A program built with the sanitizers takes longer to end: the leak check goes over its
+// whole heap at the exit. The time to the exit allows for it there.
+#ifdef SONOREL_SANITIZED
+constexpr qint64 SanitizedExit = 1000;
+#else
+constexpr qint64 SanitizedExit = 0;
+#endif
 
 // The samples the player is to play: sonorel-decode runs the program's decoder on its
 // own, so the rows check the way from the decoder to the sink (the decoding itself is
@@ -358,7 +365,7 @@ void TestEndToEnd::endsSoonAfterTheSound()
         // end falls into depends on where the stream began in the sink's cycle, for the
         // program and the server's client alike: a program one block later than the
         // client is measured once more (a fault above makes it late each time).
-        if (Took <= ServerClient + 500)
+        if (Took <= ServerClient + 500 + SanitizedExit)
             break;
         QVERIFY2(Attempt < 2, qPrintable(QStringLiteral("exited %1 ms after a %2 ms sound, %3 ms later than the "
                                                         "server's own client, twice")
