@@ -1,8 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,17 +7,24 @@
 namespace {
 
 // A file of this name exists and is something that could be opened as a sound file.
-bool IsFile(const QByteArray& Path)
+bool IsFile(const std::string& Path)
 {
     struct stat Status { };
-    return ::stat(Path.constData(), &Status) == 0 && !S_ISDIR(Status.st_mode);
+    return ::stat(Path.c_str(), &Status) == 0 && !S_ISDIR(Status.st_mode);
 }
 
-bool HasExtension(const QByteArray& Name) { return Name.lastIndexOf('.') > Name.lastIndexOf('/'); }
+bool HasExtension(const std::string& Name)
+{
+    const std::size_t Point = Name.rfind('.');
+    const std::size_t Slash = Name.rfind('/');
+    return Point != std::string::npos && (Slash == std::string::npos || Point > Slash);
+}
+
+bool HasFolder(const std::string& Name) { return Name.find('/') != std::string::npos; }
 
 // The name as given when it exists, else with ".aud" when it has no extension and
 // that exists; an empty result when neither does.
-QByteArray FindIn(const QByteArray& Name)
+std::string FindIn(const std::string& Name)
 {
     if (IsFile(Name))
         return Name;
@@ -29,15 +33,30 @@ QByteArray FindIn(const QByteArray& Name)
     return {};
 }
 
+// The name in the program's folder, where a name without a "/" is looked for next; ""
+// when the folder is not known.
+std::string FindInProgramFolder(const std::string& Name, const std::string& ProgramDir)
+{
+    if (HasFolder(Name) || ProgramDir.empty())
+        return {};
+    return FindIn(ProgramDir + '/' + Name);
+}
+
 // The file Name names, in the current folder or, without a "/", in ProgramDir; "" when
 // it names none.
-QByteArray Existing(const QByteArray& Name, const QByteArray& ProgramDir)
+std::string Existing(const std::string& Name, const std::string& ProgramDir)
 {
-    if (const QByteArray Found = FindIn(Name); !Found.isEmpty())
+    if (std::string Found = FindIn(Name); !Found.empty())
         return Found;
-    if (!Name.contains('/'))
-        return FindIn(ProgramDir + '/' + Name);
-    return {};
+    return FindInProgramFolder(Name, ProgramDir);
+}
+
+std::string Joined(const TWords& Words)
+{
+    std::string Name;
+    for (std::size_t Index = 0; Index < Words.size(); ++Index)
+        Name += (Index == 0 ? "" : " ") + Words[Index];
+    return Name;
 }
 
 } // namespace
@@ -56,18 +75,18 @@ TCommandLine ParseCommandLine(int Count, char** Arguments)
         Line.QtArguments.push_back(Arguments[Index]);
     Line.QtArguments.push_back(nullptr);
     for (++Index; Index < Count; ++Index)
-        Line.AfterOptions << QByteArray(Arguments[Index]);
+        Line.AfterOptions.emplace_back(Arguments[Index]);
     return Line;
 }
 
-QByteArrayList FileNameWords(int QtCount, char** QtArguments, const QByteArrayList& AfterOptions)
+TWords FileNameWords(int QtCount, char** QtArguments, const TWords& AfterOptions)
 {
-    QByteArrayList Words;
+    TWords Words;
     for (int Index = 1; Index < QtCount; ++Index)
-        Words << QByteArray(QtArguments[Index]);
-    return Words + AfterOptions;
+        Words.emplace_back(QtArguments[Index]);
+    Words.insert(Words.end(), AfterOptions.begin(), AfterOptions.end());
+    return Words;
 }
-
 const char* UsageText()
 {
     return "Usage: sonorel [QT-OPTIONS] [--] [FILE...]\n"
@@ -99,27 +118,23 @@ const char* UsageText()
 
 const char* VersionText() { return "Sonorel 1.0\n"; }
 
-QByteArray CommandLineFileName(const QByteArrayList& Words, const QByteArray& ProgramDir)
+std::string CommandLineFileName(const TWords& Words, const std::string& ProgramDir)
 {
-    const QByteArray Name = Words.join(' ');
-    if (const QByteArray Found = FindIn(Name); !Found.isEmpty())
+    const std::string Name = Joined(Words);
+    if (std::string Found = Existing(Name, ProgramDir); !Found.empty())
         return Found;
-    if (!Name.contains('/')) {
-        if (const QByteArray Found = FindIn(ProgramDir + '/' + Name); !Found.isEmpty())
-            return Found;
-    }
     return HasExtension(Name) ? Name : Name + ".aud";
 }
 
-QByteArrayList CommandLineFileNames(const QByteArrayList& Words, const QByteArray& ProgramDir)
+TWords CommandLineFileNames(const TWords& Words, const std::string& ProgramDir)
 {
-    if (Words.size() > 1 && Existing(Words.join(' '), ProgramDir).isEmpty()) {
-        QByteArrayList Files;
-        for (const QByteArray& Word : Words) {
-            const QByteArray Found = Existing(Word, ProgramDir);
-            if (Found.isEmpty())
+    if (Words.size() > 1 && Existing(Joined(Words), ProgramDir).empty()) {
+        TWords Files;
+        for (const std::string& Word : Words) {
+            std::string Found = Existing(Word, ProgramDir);
+            if (Found.empty())
                 break;
-            Files << Found;
+            Files.push_back(std::move(Found));
         }
         if (Files.size() == Words.size())
             return Files;
@@ -127,14 +142,14 @@ QByteArrayList CommandLineFileNames(const QByteArrayList& Words, const QByteArra
     return {CommandLineFileName(Words, ProgramDir)};
 }
 
-QByteArray ProgramDirectory()
+std::string ProgramDirectory()
 {
     // The link names the executable in the bytes the file system holds, whatever they
-    // are; QCoreApplication's path is a decoded copy.
-    QByteArray Path(4096, '\0');
+    // are.
+    std::string Path(4096, '\0');
     const ssize_t Length = ::readlink("/proc/self/exe", Path.data(), Path.size());
-    if (Length <= 0 || Length >= Path.size())
-        return QFile::encodeName(QCoreApplication::applicationDirPath());
-    Path.truncate(Length);
-    return Path.left(Path.lastIndexOf('/'));
+    if (Length <= 0 || static_cast<std::size_t>(Length) >= Path.size())
+        return {};
+    Path.resize(static_cast<std::size_t>(Length));
+    return Path.substr(0, Path.rfind('/'));
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayList>
-
+#include <string>
 #include <vector>
 
 // The command line, in two steps around the making of QApplication.
@@ -16,6 +14,12 @@
 // After it, the words Qt left and those after "--" make the file name
 // (CommandLineFileName). Everything stays in the bytes the system passed: a name that
 // is not valid UTF-8 must reach open() unchanged.
+//
+// Nothing here needs Qt: the program file reads its command line before any of Qt is
+// loaded (app/main.cpp).
+
+// Words and file names in the system's bytes.
+using TWords = std::vector<std::string>;
 struct TCommandLine {
     enum TRequest {
         crRun,     // start the window, with the file named (if any)
@@ -27,14 +31,14 @@ struct TCommandLine {
     // pointer, as argv is laid out. They point into the argv given to ParseCommandLine.
     std::vector<char*> QtArguments;
     // The arguments after the first "--".
-    QByteArrayList AfterOptions;
+    TWords AfterOptions;
 };
 
 TCommandLine ParseCommandLine(int Count, char** Arguments);
 
 // The words of the file name: what Qt left of QtArguments (QtCount entries, the
 // program's name first) followed by AfterOptions.
-QByteArrayList FileNameWords(int QtCount, char** QtArguments, const QByteArrayList& AfterOptions);
+TWords FileNameWords(int QtCount, char** QtArguments, const TWords& AfterOptions);
 
 const char* UsageText();
 const char* VersionText();
@@ -50,14 +54,15 @@ const char* VersionText();
 // nothing is found the result is what the current folder would have held: the name,
 // with ".aud" when it had no extension, so that the message names what was looked for.
 // A name in the current folder comes back without a folder in front.
-QByteArray CommandLineFileName(const QByteArrayList& Words, const QByteArray& ProgramDir);
+std::string CommandLineFileName(const TWords& Words, const std::string& ProgramDir);
 
 // The files the words name, to be played in turn: the one file the joined words name
 // when it exists (CommandLineFileName); otherwise, when there are several words and each
 // word alone names a file (looked for in the same places, with the same ".aud"), those
 // files in the words' order; otherwise the joined name alone, as CommandLineFileName
 // gives it, so that the message names what was looked for.
-QByteArrayList CommandLineFileNames(const QByteArrayList& Words, const QByteArray& ProgramDir);
+TWords CommandLineFileNames(const TWords& Words, const std::string& ProgramDir);
 
-// The folder of the running program, in the system's bytes.
-QByteArray ProgramDirectory();
+// The folder of the running program, in the system's bytes; empty when the system does
+// not say.
+std::string ProgramDirectory();

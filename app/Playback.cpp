@@ -20,6 +20,7 @@
 #include "app/Playback.h"
 
 #include "app/AppLog.h"
+#include "app/EarlySound.h"
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
 #include "aud/WavReader.h"
@@ -36,11 +37,6 @@
 #include <utility>
 
 namespace {
-
-// Passes for the player: one, or endlessly while Repeat is on. The player plays the
-// passes one after the other in the same stream, so a repeat has no seam.
-constexpr std::int32_t OnePass = 1;
-constexpr std::int32_t EndlessPasses = 0;
 
 const char* StateName(TPlaybackState State)
 {
@@ -63,6 +59,7 @@ const char* StateName(TPlaybackState State)
 
 TPlayback::TPlayback(QObject* Parent)
     : QObject(Parent)
+    , FFile(std::make_unique<TAudFile>())
 {
 }
 
@@ -74,14 +71,14 @@ void TPlayback::CreatePlayer()
         return;
     FPlayer = std::make_unique<TPlayer>();
     // Nothing fills before there is a player, so the file is wired no earlier.
-    AudFillSetFile(&FFile);
+    AudFillSetFile(FFile.get());
 }
 
 void TPlayback::DestroyPlayer()
 {
     if (FPlayer != nullptr)
         FPlayer->Stop();
-    FFile.Close();
+    FFile->Close();
     if (FPlayer != nullptr)
         AudFillSetFile(nullptr); // never left pointing at a file that is gone
     FPlayer.reset();
@@ -103,7 +100,7 @@ bool TPlayback::Load(const QByteArray& Path)
     if (Error.isEmpty())
         Error = ReadHeader(Shown, Candidate, Format);
     if (!Error.isEmpty()) {
-        FFile.Close();
+        FFile->Close();
         Report(Error);
         return false;
     }
@@ -130,13 +127,13 @@ void TPlayback::Release()
     if (FPlayer != nullptr)
         FPlayer->Pause(); // silent at once; the stop waits for the completion thread
     StopPlayback();
-    FFile.Close();
+    FFile->Close();
     AnnounceState();
 }
 
 QString TPlayback::OpenFile(const QByteArray& Path, const QString& Shown)
 {
-    if (FFile.Open(Path.toStdString()))
+    if (FFile->Open(Path.toStdString()))
         return {};
     const int Reason = errno;
     return QString::fromStdString(SoundFileErrorText("open", Shown.toStdString(), Reason));
@@ -147,7 +144,7 @@ QString TPlayback::OpenFile(const QByteArray& Path, const QString& Shown)
 QString TPlayback::ReadHeader(const QString& Shown, AudHeader& Header, TAudFormat& Format)
 {
     try {
-        if (!ReadAudHeader(FFile, Header))
+        if (!ReadAudHeader(*FFile, Header))
             return QStringLiteral("The file \"%1\" is too short to be an AUD file.").arg(Shown);
     } catch (const EInOutError& Error) {
         return QString::fromStdString(Error.what());
@@ -163,7 +160,7 @@ QString TPlayback::ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& 
 {
     TWavInfo Wav;
     try {
-        switch (ReadWavHeader(FFile, Wav)) {
+        switch (ReadWavHeader(*FFile, Wav)) {
         case TWavCheck::NotWave:
             break;
         case TWavCheck::Accepted:
@@ -182,13 +179,21 @@ QString TPlayback::ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& 
 
 void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format)
 {
-    FHeader = Header;
-    FFormat = Format;
     // The player is stopped: the fill takes the new format at its next restart.
-    AudFillSetFormat(FFormat);
+    AudFillSetFormat(Format);
     // Positions for moves are marked ahead, at the lowest priority, so that a first move
     // far into a long file costs no more than one near its start.
     AudFillMarkAhead();
+    Describe(Path, Shown, Header, Format);
+    Q_EMIT FileChanged();
+    AnnounceState();
+}
+
+void TPlayback::Describe(const QByteArray& Path, const QString& Shown, const AudHeader& Header,
+                         const TAudFormat& Format)
+{
+    FHeader = Header;
+    FFormat = Format;
     FNativeFileName = Path;
     FFileName = Shown;
     FPosition = 0;
@@ -196,6 +201,25 @@ void TPlayback::Accept(const QByteArray& Path, const QString& Shown, const AudHe
     FPlayable = true;
     qCInfo(AppLog).noquote() << "loaded" << Shown << FFormat.SampleRate << "Hz" << FFormat.Channels << "channel(s),"
                              << Length().Time.count() << "us";
+}
+
+void TPlayback::Adopt(TEarlySound& Sound)
+{
+    if (FPlayer != nullptr || Sound.Player == nullptr)
+        return;
+    const QByteArray Path = QByteArray::fromStdString(Sound.Path);
+    FList.SetSingle(Path);
+    SetRepeat(Sound.Repeat);
+    SetRewind(Sound.Rewind);
+    // The fill reads the adopted file, wired and set to its format by the early start.
+    FFile = std::move(Sound.File);
+    FPlayer = std::move(Sound.Player);
+    Describe(Path, QFile::decodeName(Path), Sound.Header, Sound.Format);
+    FPlayed = true;
+    FPassStart = 0;
+    FPassOutput = 0;
+    // What the player has said so far comes now, stamped with the number of this playback.
+    Sound.Relay->Attach([this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
     Q_EMIT FileChanged();
     AnnounceState();
 }
@@ -328,13 +352,9 @@ void TPlayback::Close()
 
 void TPlayback::ConfigurePlayer()
 {
-    // 16-bit samples at the file's rate and channel count.
-    FPlayer->SetFormat(OutputBits, static_cast<std::uint8_t>(FFormat.Channels), FFormat.SampleRate, AudFill,
-                       [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); });
-    FPlayer->SetBufferCount(OutputBufferCount);
-    FPlayer->SetBufferSize(OutputBufferSize);
-    // The sound server lists the stream under the file's name.
-    FPlayer->SetStreamName(FileTitle().toStdString());
+    ConfigureFilePlayer(
+        *FPlayer, FFormat, [this](std::int32_t Position, bool Finished) { PlayerNotify(Position, Finished); },
+        FileTitle().toStdString());
 }
 
 // Starts with the configuration in force, under a new playback number: endless passes
@@ -348,7 +368,7 @@ bool TPlayback::StartPlayer(std::int32_t Start)
     AudFillSetStart(Start);
     FPassStart = std::max(0, Start);
     FPassOutput = 0;
-    return FPlayer->Play(FRepeat ? EndlessPasses : OnePass);
+    return FPlayer->Play(PassesFor(FRepeat));
 }
 
 // The user's start: from the first chunk, the progress back at 0; or from where a move

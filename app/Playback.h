@@ -16,6 +16,7 @@
 #include <string>
 
 class TPlayer;
+struct TEarlySound;
 
 // What the user can do with the sound, and what a view shows of it.
 //   NoFile:  nothing can be played: before the first file, after a file was refused.
@@ -68,6 +69,11 @@ public:
     // was accepted: the state is then Loaded. Otherwise the state is NoFile, the last
     // accepted file stays the one described below, and ErrorOccurred has said why.
     bool Load(const QByteArray& Path);
+    // Takes over the sound the program file started before Qt was loaded (EarlySound.h):
+    // its player, its open file and the options it was started with. The file is then
+    // the one loaded, and the playback runs on as one started by Play; what the player
+    // reported before comes now. Only in place of CreatePlayer, before any other call.
+    void Adopt(TEarlySound& Sound);
     // Load, then Play: a file brought to the program (dropped, or sent on the bus). It
     // counts as taking over. Nothing happens after Close.
     void LoadAndPlay(const QByteArray& Path);
@@ -82,7 +88,7 @@ public:
     const AudHeader& Header() const { return FHeader; }
     const TAudFormat& Format() const { return FFormat; }
     // The open file, which the fill procedure reads while it plays.
-    TAudFile& File() { return FFile; }
+    TAudFile& File() { return *FFile; }
 
     TPlaybackState State() const;
     // The sound's length, and the position last reported (0 after a rewind).
@@ -190,6 +196,8 @@ private:
     QString ReadHeader(const QString& Shown, AudHeader& Header, TAudFormat& Format);
     QString ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& Format);
     void Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format);
+    // What the views are told of the file accepted (Accept without wiring the fill).
+    void Describe(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format);
 
     // Playing.
     void ConfigurePlayer();
@@ -229,7 +237,8 @@ private:
     bool PassOnAfterError(const QString& Reason);
 
     std::unique_ptr<TPlayer> FPlayer;
-    TAudFile FFile;
+    // On the heap, so that an adopted file stays where the fill reads it (Adopt).
+    std::unique_ptr<TAudFile> FFile;
     AudHeader FHeader;
     TAudFormat FFormat;
     QByteArray FNativeFileName;

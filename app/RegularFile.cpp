@@ -15,15 +15,8 @@ namespace {
 
 TRegularFileRead Unreadable(const QString& Reason) { return {TRegularFileRead::Unreadable, {}, Reason}; }
 
-bool IsMissing(int Error) { return Error == ENOENT || Error == ENOTDIR; }
-
 // The system's words for an error number ("No space left on device").
 QString SystemReason(int Error) { return qt_error_string(Error); }
-
-QString NotRegularReason(mode_t Mode)
-{
-    return S_ISDIR(Mode) ? SystemReason(EISDIR) : QStringLiteral("Not a regular file");
-}
 
 // The file a symbolic link at Path leads to, through links to links; Path itself when it
 // is no link or the chain does not end.
@@ -95,49 +88,24 @@ bool WriteAll(int Descriptor, const QByteArray& Bytes)
 
 TRegularFileRead ReadRegularFile(const QString& Path)
 {
-    const QByteArray Name = QFile::encodeName(Path);
-    struct stat Status { };
-    if (::stat(Name.constData(), &Status) != 0)
-        return IsMissing(errno) ? TRegularFileRead{} : Unreadable(SystemReason(errno));
-    if (!S_ISREG(Status.st_mode))
-        return Unreadable(NotRegularReason(Status.st_mode));
-    // Non-blocking, and checked again on the open descriptor: something swapped in under
-    // the name since the stat is still neither waited for nor read.
-    const int Descriptor = ::open(Name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (Descriptor < 0)
-        return IsMissing(errno) ? TRegularFileRead{} : Unreadable(SystemReason(errno));
-    const QString TooLarge = QStringLiteral("File too large (over 1 MiB)");
-    TRegularFileRead Result;
-    if (::fstat(Descriptor, &Status) != 0) {
-        Result = Unreadable(SystemReason(errno));
-    } else if (!S_ISREG(Status.st_mode)) {
-        Result = Unreadable(NotRegularReason(Status.st_mode));
-    } else if (Status.st_size > MaxRegularFileSize) {
-        Result = Unreadable(TooLarge);
-    } else {
-        QByteArray Bytes;
-        char Buffer[4096];
-        for (;;) {
-            const ssize_t Count = ::read(Descriptor, Buffer, sizeof Buffer);
-            if (Count < 0 && errno == EINTR)
-                continue;
-            if (Count < 0) {
-                Result = Unreadable(SystemReason(errno));
-                break;
-            }
-            if (Bytes.size() + Count > MaxRegularFileSize) {
-                Result = Unreadable(TooLarge);
-                break;
-            }
-            if (Count == 0) {
-                Result = {TRegularFileRead::Read, Bytes, {}};
-                break;
-            }
-            Bytes.append(Buffer, Count);
-        }
+    TRegularBytes File = ReadRegularBytes(QFile::encodeName(Path).toStdString());
+    switch (File.State) {
+    case TRegularBytes::Missing:
+        return {};
+    case TRegularBytes::Read:
+        return {TRegularFileRead::Read, QByteArray::fromStdString(File.Bytes), {}};
+    case TRegularBytes::Unreadable:
+        break;
     }
-    ::close(Descriptor);
-    return Result;
+    switch (File.Why) {
+    case TRegularBytes::NotRegular:
+        return Unreadable(File.Directory ? SystemReason(EISDIR) : QStringLiteral("Not a regular file"));
+    case TRegularBytes::TooLarge:
+        return Unreadable(QStringLiteral("File too large (over 1 MiB)"));
+    case TRegularBytes::SystemError:
+        break;
+    }
+    return Unreadable(SystemReason(File.Error));
 }
 
 QString MakeFolders(const QString& Folder)

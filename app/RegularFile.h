@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/RegularRead.h"
+
 #include <QByteArray>
 #include <QString>
 
-// Reads a small file that must be a regular one. Anything else found under the name (a
-// FIFO, a device, a directory) is never opened for reading: opening a FIFO blocks until a
-// writer comes, and a device may do something on open.
+// ReadRegularBytes (RegularRead.h) for the options store: the bytes, and the reason in
+// words for a message.
 struct TRegularFileRead {
     enum TState {
         Missing,   // nothing under the name (or a folder on the way is missing)
@@ -16,10 +17,6 @@ struct TRegularFileRead {
     QByteArray Bytes;
     QString Reason; // why an unreadable file could not be read, for a message
 };
-
-// Files above this size are taken as unreadable rather than loaded whole; no file larger
-// is written either, so that what is saved can be read back.
-inline constexpr qint64 MaxRegularFileSize = 1 << 20;
 
 TRegularFileRead ReadRegularFile(const QString& Path);
 

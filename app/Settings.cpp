@@ -1,17 +1,16 @@
 #include "app/Settings.h"
 
 #include "app/IniText.h"
+#include "app/OptionFiles.h"
 #include "app/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 
 namespace {
-
-const QString FileInFolder = QStringLiteral("/Tarnwick/Sonorel.ini");
 
 // How long a close waits for another instance that is storing its options.
 constexpr int LockWaitMs = 10000;
@@ -25,50 +24,32 @@ ERegistryException StoreError(const char* Format, const QString& Name, const QSt
 }
 
 // A value as a message may quote it: a line of a hand-edited file can be long.
-QString Quoted(const QByteArray& Value)
+QString Quoted(const std::string& Value)
 {
     constexpr qsizetype Longest = 40;
-    const QString Text = QString::fromUtf8(Value);
+    const QString Text = QString::fromStdString(Value);
     return u'"' + (Text.size() > Longest ? Text.left(Longest) + u'\u2026' : Text) + u'"';
-}
-
-// An integer is written in decimal digits with an optional sign.
-bool ToInteger(const QByteArray& Text, qlonglong& Number)
-{
-    bool Ok = false;
-    Number = Text.toLongLong(&Ok, 10);
-    return Ok;
 }
 
 } // namespace
 
-QString UserOptionsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + FileInFolder;
-}
+QString UserOptionsPath() { return QFile::decodeName(QByteArray::fromStdString(UserOptionsFile())); }
 
-QString MachineOptionsPath()
-{
-    const QString First = qEnvironmentVariable("XDG_CONFIG_DIRS").section(u':', 0, 0);
-    return (First.isEmpty() ? QStringLiteral("/etc/xdg") : First) + FileInFolder;
-}
+QString MachineOptionsPath() { return QFile::decodeName(QByteArray::fromStdString(MachineOptionsFile())); }
 
 bool ReadSetting(const QString& Name, bool Default)
 {
-    for (const QString& Path : {UserOptionsPath(), MachineOptionsPath()}) {
-        const TRegularFileRead File = ReadRegularFile(Path);
-        if (File.State != TRegularFileRead::Read)
-            continue;
-        const std::optional<QByteArray> Value = IniValue(File.Bytes, Name);
-        if (!Value)
-            continue;
-        qlonglong Number = 0;
-        if (!ToInteger(*Value, Number))
-            throw StoreError("Invalid data type for '%1'", Name, Path,
-                             Quoted(*Value) + QStringLiteral(" is not an integer"));
-        return Number == 1 ? true : Default;
+    const TOptionValue Value = ReadOptionValue(Name.toStdString());
+    switch (Value.State) {
+    case TOptionValue::Missing:
+        return Default;
+    case TOptionValue::Integer:
+        return Value.Number == 1 ? true : Default;
+    case TOptionValue::NotInteger:
+        break;
     }
-    return Default;
+    throw StoreError("Invalid data type for '%1'", Name, QFile::decodeName(QByteArray::fromStdString(Value.Path)),
+                     Quoted(Value.Text) + QStringLiteral(" is not an integer"));
 }
 
 void WriteSetting(const QString& Name, bool Option)
@@ -78,9 +59,11 @@ void WriteSetting(const QString& Name, bool Option)
     // that changed nothing then costs no flush to disk, the longest step of a short run.
     // Another instance storing at this moment changes nothing here either: the value was
     // there when we looked, as if we had stored it just before.
+    const std::string Key = Name.toStdString();
+    const char* Text = Option ? "1" : "0";
     const TRegularFileRead Current = ReadRegularFile(Path);
     if (Current.State == TRegularFileRead::Read
-        && WithIniValue(Current.Bytes, Name, Option ? "1" : "0") == Current.Bytes)
+        && WithIniValue(Current.Bytes.toStdString(), Key, Text) == Current.Bytes.toStdString())
         return;
     const auto Failed = [&Name](const QString& File, const QString& Reason) {
         return StoreError("Failed to set data for '%1'", Name, File, Reason);
@@ -107,7 +90,7 @@ void WriteSetting(const QString& Name, bool Option)
     // A file that cannot be read cannot be changed without losing what it holds.
     if (Old.State == TRegularFileRead::Unreadable)
         throw Failed(Path, Old.Reason);
-    const QByteArray New = WithIniValue(Old.Bytes, Name, Option ? "1" : "0");
+    const QByteArray New = QByteArray::fromStdString(WithIniValue(Old.Bytes.toStdString(), Key, Text));
     if (Old.State == TRegularFileRead::Read && New == Old.Bytes)
         return;
     // A new file is written beside the old one and renamed over it: on any failure the

@@ -12,7 +12,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The two options live in INI files named Tarnwick/Sonorel.ini: the user's own, under
+// The two options (read through OptionFiles.h, which the program file also uses before
+// Qt is loaded) live in INI files named Tarnwick/Sonorel.ini: the user's own, under
 // XDG_CONFIG_HOME (~/.config by default), read over the machine-wide one under the first
 // directory of XDG_CONFIG_DIRS (/etc/xdg by default), where an administrator may put
 // defaults for everybody. Writes go to the user's file only. Every call reads the files

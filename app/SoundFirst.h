@@ -4,12 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 class TPlayback;
+struct TEarlySound;
 
 // A file named on the command line is what the user waits for at the start, and the
-// window is not: the program starts the file's sound before it builds the window (or
-// even loads the window's libraries, app/main.cpp), and the window takes the model over
-// once it is built (TMainform(TStartedSound)).
+// window is not: the program file starts the file's sound before it loads any of Qt
+// (EarlySound.h, app/main.cpp), or failing that the model starts it before the window is
+// built, and the window takes the model over once it is built
+// (TMainform(TStartedSound)).
 //
 // The started sound: the model that plays it, with the options read and the Player made,
 // and what the start had to say, held until the window shows.
@@ -26,6 +31,15 @@ struct TStartedSound {
 // option cannot be read; the first show then does it all, so that its box comes before
 // any sound.
 //
-// Needs Qt Core only, and no application object yet: what the sound's threads post to the
-// model waits in the thread's queue until the message loop runs.
+// Needs Qt Core only: what the sound's threads post to the model waits in the thread's
+// queue until the message loop runs.
 TStartedSound StartSound(const QByteArrayList& Words);
+
+// The model over the sound the program file started (TPlayback::Adopt), as StartSound
+// would have made it.
+TStartedSound AdoptSound(TEarlySound& Sound);
+
+// Words and file names in the system's bytes, between the plain command line
+// (CommandLine.h) and Qt's byte arrays.
+QByteArrayList ByteArraysOf(const std::vector<std::string>& Words);
+std::vector<std::string> StringsOf(const QByteArrayList& Words);

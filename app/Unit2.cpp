@@ -392,7 +392,7 @@ void TMainform::FormShow(QObject* /*Sender*/)
     if (FCommandLineWords.isEmpty())
         return;
     // Several words name one file, or several played in turn (CommandLineFileNames).
-    const QByteArrayList Names = CommandLineFileNames(FCommandLineWords, ProgramDirectory());
+    const QByteArrayList Names = ByteArraysOf(CommandLineFileNames(StringsOf(FCommandLineWords), ProgramDirectory()));
     Playback->SetEndWhenDone(true);
     if (Names.size() > 1 ? Playback->LoadList(Names) : LoadNativeFile(Names.first()))
         PlayBtnClick(this); // the window as sender keeps EndWhenDone set

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "app/SoundFirst.h"
-
-#include <QByteArrayList>
+#include "app/CommandLine.h"
 
 #include <string>
 
-// The program is two parts. The program file itself needs Qt Core and the sound server's
-// library only: it reads the command line and starts a file's sound (StartSound), and
-// only then loads the second part, the window module, with Qt's widget, drawing and
-// session-bus libraries, which take longer to load than the sound takes to start.
+struct TEarlySound;
+
+// The program is two parts. The program file itself loads none of Qt: it reads the
+// command line and starts a file's sound (EarlySound.h) on the decoder, the player and
+// the sound server's library alone, all in libsonorel-core.so. Only then does it load the
+// second part, the window module, with Qt and everything the window needs, which takes
+// longer to load than the sound takes to start.
 //
 // What the program hands to the window module's entry (SonorelWindowMain).
 struct TWindowStart {
@@ -17,16 +18,15 @@ struct TWindowStart {
     // pointer, as argv is laid out; Qt takes its own options out of them.
     int QtCount = 0;
     char** QtArguments = nullptr;
-    QByteArrayList AfterOptions; // the arguments after the first "--"
-    // StartSound has run (Started is what it gave): the window does not start the sound
-    // again, even when it started nothing.
-    bool SoundTried = false;
-    TStartedSound Started;
+    TWords AfterOptions; // the arguments after the first "--"
+    // The sound started, for the model to adopt; null when none was (the model then
+    // starts the file's sound itself, before the window is built). The module takes it.
+    TEarlySound* Early = nullptr;
 };
 
-// The window's part: QApplication, the main window over the sound started (or, when
-// none was tried, the window's first show starting it) and the message loop. Returns the
-// program's exit status.
+// The window's part: QApplication, the playback model over the sound started (or the
+// model's own start of it), the main window and the message loop. Returns the program's
+// exit status.
 using TWindowMain = int (*)(TWindowStart* Start);
 inline constexpr const char* WindowMainSymbol = "SonorelWindowMain";
 

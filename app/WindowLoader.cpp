@@ -17,20 +17,24 @@ TWindowMain LoadWindowModule(std::string& Error)
 {
     // Only the program's own folders are searched, never the current folder or a path
     // from the environment, so that nothing but the installed module runs as the window.
-    const QByteArray Folder = ProgramDirectory();
+    const std::string Folder = ProgramDirectory();
+    if (Folder.empty()) {
+        Error = "the program's own folder is not known";
+        return nullptr;
+    }
     Error.clear();
-    for (const QByteArray& Path :
+    for (const std::string& Path :
          {Folder + '/' + ModuleFolderFromProgram + '/' + ModuleName, Folder + '/' + ModuleName}) {
-        void* Module = ::dlopen(Path.constData(), RTLD_NOW | RTLD_LOCAL);
+        void* Module = ::dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (Module == nullptr) {
             const char* Reason = ::dlerror();
-            if (Error.empty() || ::access(Path.constData(), F_OK) == 0)
-                Error = Reason != nullptr ? Reason : Path.toStdString();
+            if (Error.empty() || ::access(Path.c_str(), F_OK) == 0)
+                Error = Reason != nullptr ? Reason : Path;
             continue;
         }
         if (void* Entry = ::dlsym(Module, WindowMainSymbol); Entry != nullptr)
             return reinterpret_cast<TWindowMain>(Entry);
-        Error = Path.toStdString() + ": no " + WindowMainSymbol;
+        Error = Path + ": no " + WindowMainSymbol;
         ::dlclose(Module);
     }
     return nullptr;

@@ -23,3 +23,10 @@ bool AudioTraceOn();
 // Formats the line as printf does (at most 255 characters kept) and hands it to the
 // installed sink; does nothing, and allocates nothing, when none is installed.
 void AudioTrace(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+
+// Until the program's log exists: HoldAudioTrace installs a sink that keeps the lines
+// (the first few hundred) in memory, and ReleaseAudioTrace hands what was kept to Sink,
+// in order, and installs it (nullptr: the kept lines are dropped and tracing is off).
+// A line traced during the release is neither lost nor handed over twice.
+void HoldAudioTrace();
+void ReleaseAudioTrace(TAudioTraceSink Sink);

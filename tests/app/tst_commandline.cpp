@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 
 #include "app/CommandLine.h"
+#include "app/SoundFirst.h"
 
 #include <QDir>
 #include <QProcess>
@@ -136,7 +137,7 @@ void TestCommandLine::parse()
     for (std::size_t Index = 1; Index + 1 < Line.QtArguments.size(); ++Index)
         SeenByQt << QByteArray(Line.QtArguments[Index]);
     QCOMPARE(SeenByQt, ForQt);
-    QCOMPARE(Line.AfterOptions, AfterOptions);
+    QCOMPARE(ByteArraysOf(Line.AfterOptions), AfterOptions);
 }
 
 void TestCommandLine::fileName_data()
@@ -195,7 +196,7 @@ void TestCommandLine::fileName()
     for (QByteArray& Word : Words)
         Word.replace("<here>", HereFolder);
     Name.replace("<here>", HereFolder).replace("<prog>", ProgFolder);
-    QCOMPARE(CommandLineFileName(Words, ProgFolder), Name);
+    QCOMPARE(QByteArray::fromStdString(CommandLineFileName(StringsOf(Words), ProgFolder.toStdString())), Name);
 }
 
 void TestCommandLine::fileNames_data()
@@ -233,7 +234,7 @@ void TestCommandLine::fileNames()
     QVERIFY(QDir::setCurrent(QFile::decodeName(HereFolder)));
     for (QByteArray& Name : Names)
         Name.replace("<prog>", ProgFolder);
-    QCOMPARE(CommandLineFileNames(Words, ProgFolder), Names);
+    QCOMPARE(ByteArraysOf(CommandLineFileNames(StringsOf(Words), ProgFolder.toStdString())), Names);
 }
 
 void TestCommandLine::helpAndVersion_data()
@@ -264,8 +265,9 @@ void TestCommandLine::programPlaysNamedFile_data()
 {
     QTest::addColumn<QByteArray>("FileName");  // in the current folder
     QTest::addColumn<QByteArray>("Arguments"); // for the shell, after the program's name
-    // Without Qt's options among the words the program starts the sound before it loads
-    // the window; with them, the window's first show starts it.
+    // Without Qt's options among the words the program file starts the sound before it
+    // loads Qt, or, for a name that is not valid UTF-8, the model starts it before the
+    // window is built; with them, the window's first show starts it.
     QTest::addColumn<bool>("PlatformFromEnvironment");
     QTest::newRow("Qt's options, then -- and a name like an option")
         << QByteArray("-style.aud") << QByteArray("-platform offscreen -style fusion -- -style") << false;

@@ -477,7 +477,6 @@ void TestEndToEnd::logOnlyWhenAsked_data()
     QTest::newRow("off by default") << QString() << QStringList{};
     QTest::newRow("both parts on") << QStringLiteral("sonorel.app=true;sonorel.audio.debug=true")
                                    << QStringList{QStringLiteral("sonorel.app: loaded "),
-                                                  QStringLiteral("sonorel.app: state: loaded"),
                                                   QStringLiteral("sonorel.app: state: playing"),
                                                   QStringLiteral("sonorel.audio: connected to "),
                                                   QStringLiteral("sonorel.audio: stream ready on sink "),

@@ -5,6 +5,7 @@
 #include "OptionsFile.h"
 #include "TestFiles.h"
 
+#include "app/EarlySound.h"
 #include "app/MprisService.h"
 #include "app/ProgramObjects.h"
 #include "app/Unit2.h"
@@ -152,6 +153,11 @@ private Q_SLOTS:
     void soundEndsBeforeFirstShow();
     // An option that cannot be read: its box comes first, and the sound only after it.
     void optionUnreadableBeforeSound();
+    // The program file's own start, before Qt is loaded: the ring is written before the
+    // model exists; the model and the window then take over the sound as it stands, with
+    // the stored options, and what the player reported meanwhile, progress or the end.
+    void soundStartedBeforeQt_data();
+    void soundStartedBeforeQt();
     // A file chosen in the open dialog that is gone when it is opened: the message.
     void openDialogFileVanished();
     // A box open when a command-line file ends is not taken away unanswered: the end of
@@ -245,10 +251,13 @@ void TestMainform::Start(const QStringList& Arguments)
 }
 
 // Starts as the program does with these command-line words, in the system's bytes: the
-// sound first, then the window.
+// sound first (before Qt, or when that starts nothing by the model), then the window.
 void TestMainform::StartWithWords(const QByteArrayList& Words)
 {
-    CreateForms(Words, true);
+    if (const std::unique_ptr<TEarlySound> Early = StartEarlySound(StringsOf(Words), ProgramDirectory()))
+        CreateForms(Words, AdoptSound(*Early));
+    else
+        CreateForms(Words, true);
     Mainform->show();
     // Until the first show's FormShow, run from the message loop, has registered the
     // window on the session bus: a file that could not be played has then been explained.
@@ -1127,6 +1136,59 @@ void TestMainform::optionUnreadableBeforeSound()
     QVERIFY(EndWhenDone());
     QVERIFY(!Mainform->Repeat1->isChecked());
     QVERIFY(Mainform->Rewind1->isChecked());
+}
+
+void TestMainform::soundStartedBeforeQt_data()
+{
+    QTest::addColumn<QByteArray>("Options");
+    QTest::addColumn<int>("PlayedBefore"); // buffers finished before the model exists
+    QTest::addColumn<bool>("Repeats");
+    QTest::newRow("one buffer played, repeat and rewind stored")
+        << QByteArray("[General]\nRepeat=1\nRewind=1\n") << 1 << true;
+    QTest::newRow("the whole sound played, nothing stored") << QByteArray() << LongFileBuffers << false;
+}
+
+void TestMainform::soundStartedBeforeQt()
+{
+    QFETCH(QByteArray, Options);
+    QFETCH(int, PlayedBefore);
+    QFETCH(bool, Repeats);
+    if (!Options.isEmpty())
+        QVERIFY(FOptions.Write(Options));
+    const QString Path = Fixture(QStringLiteral("good.aud"), LongFile);
+    std::unique_ptr<TEarlySound> Early = StartEarlySound({QFile::encodeName(Path).toStdString()}, {});
+    QVERIFY(Early != nullptr);
+    QCOMPARE(Sim()->Writes().size(), std::size_t(OutputBufferCount));
+    for (int Index = 0; Index < PlayedBefore; ++Index) {
+        QVERIFY(Sim()->CompleteNext());
+        Sim()->WaitIdle();
+    }
+    CreateForms({QFile::encodeName(Path)}, AdoptSound(*Early));
+    Early.reset(); // taken over: nothing of it is stopped or closed
+    TMainform& Form = *Mainform;
+    QVERIFY(Form.Repeat1->isChecked() == Repeats);
+    QVERIFY(Form.Rewind1->isChecked() == Repeats);
+    Form.show();
+    Settle();
+    QVERIFY(FAnswerer->Texts.isEmpty());
+    if (PlayedBefore == LongFileBuffers) {
+        // The end came before the model: the program ends as for any command-line file.
+        QVERIFY(!Form.isVisible());
+        QCOMPARE(Sim()->OpenDevices(), 0);
+        return;
+    }
+    QCOMPARE(Form.Panels[2]->text(), QStringLiteral("good.aud"));
+    QCOMPARE(Form.Panels[1]->text(), QStringLiteral("00:04,65"));
+    QCOMPARE(Form.PlayBtnGlyph(), int(glPause));
+    QVERIFY(Form.StopBtn->isEnabled());
+    // The report of the buffer played before the model existed has reached the window.
+    QCOMPARE(Form.TrackBar1->value(), 32768);
+    QVERIFY(EndWhenDone());
+    // Repeat as stored: the pass ends and the next follows on the same device.
+    CompleteBuffers(LongFileBuffers - PlayedBefore);
+    QVERIFY(Form.isVisible());
+    QVERIFY(Player()->Active());
+    QCOMPARE(Sim()->OpenDevices(), 1);
 }
 
 void TestMainform::openDialogFileVanished()
