@@ -3,14 +3,12 @@
 #include "app/CommandLine.h"
 #include "aud/AudFormat.h"
 #include "aud/AudHeader.h"
+#include "audio/NotifyRelay.h"
 #include "audio/Player.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 class TAudFile;
 
@@ -26,20 +24,6 @@ class TAudFile;
 // is refused, an option that cannot be read, a device that fails at once) starts
 // nothing here, and the model starts the sound once Qt is there, as it would have, with
 // its messages.
-
-// The player's notifications, held until the model takes them: each one raised before
-// Attach is kept in order and handed to the target there; after it, they go straight
-// through. Any thread.
-class TNotifyRelay {
-public:
-    void Notify(std::int32_t Position, bool Finished);
-    void Attach(TPlayerNotify Target);
-
-private:
-    std::mutex FLock;
-    TPlayerNotify FTarget;
-    std::vector<std::pair<std::int32_t, bool>> FHeld;
-};
 
 // The sound started, for the model to adopt.
 struct TEarlySound {
