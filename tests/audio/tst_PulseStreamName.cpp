@@ -62,16 +62,19 @@ private Q_SLOTS:
         Player.SetFormat(16, 1, 22050, EndlessSilence, nullptr);
         Player.SetStreamName(Name.toStdString());
         QVERIFY(Player.Play(0));
-        const QString Inputs = SinkInputs();
+        // Play does not wait for the server: the stream is listed once it is ready.
+        QString Inputs;
+        QTRY_VERIFY2_WITH_TIMEOUT((Inputs = SinkInputs()).contains(Property(QStringLiteral("media.name"), Listed)),
+                                  qPrintable(Inputs), 10000);
         Player.Stop();
-        QVERIFY2(Inputs.contains(Property(QStringLiteral("media.name"), Listed)), qPrintable(Inputs));
         QVERIFY2(Inputs.contains(Property(QStringLiteral("application.name"), QStringLiteral("Sonorel"))),
                  qPrintable(Inputs));
         QVERIFY2(Inputs.contains(Property(QStringLiteral("application.icon_name"), QStringLiteral("sonorel"))),
                  qPrintable(Inputs));
         QVERIFY2(Inputs.contains(Property(QStringLiteral("media.role"), QStringLiteral("music"))), qPrintable(Inputs));
-        // Once stopped, the stream is gone from the list.
-        QVERIFY(!SinkInputs().contains(Property(QStringLiteral("media.name"), Listed)));
+        // Once stopped, the stream is gone from the list (as soon as the server has seen it
+        // go).
+        QTRY_VERIFY_WITH_TIMEOUT(!SinkInputs().contains(Property(QStringLiteral("media.name"), Listed)), 10000);
     }
 };
 
