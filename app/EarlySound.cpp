@@ -3,7 +3,7 @@
 #include "app/OptionFiles.h"
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
-#include "aud/WavReader.h"
+#include "aud/SoundHeader.h"
 #include "stream/OutputFormat.h"
 
 #include <exception>
@@ -52,21 +52,15 @@ bool IsUtf8(std::string_view Text)
     return true;
 }
 
-// The header of the file, AUD or WAV under an AUD name, as the model accepts them; false
-// for anything it refuses (it says why, at its own start).
-bool ReadAcceptedHeader(TAudFile& File, AudHeader& Header, TAudFormat& Format)
+// The header of the file, as the model accepts it; false for anything it refuses (it says
+// why, at its own start).
+bool ReadPlayableHeader(TAudFile& File, AudHeader& Header, TAudFormat& Format)
 {
-    if (!ReadAudHeader(File, Header))
+    TSoundHeader Sound;
+    if (ReadSoundHeader(File, Sound) != TSoundCheck::Accepted)
         return false;
-    if (IsAudHeaderAccepted(Header)) {
-        Format = AudFormatOf(Header);
-        return true;
-    }
-    TWavInfo Wav;
-    if (ReadWavHeader(File, Wav) != TWavCheck::Accepted)
-        return false;
-    Header = AudHeaderOfWav(Wav);
-    Format = Wav.Format;
+    Header = Sound.Header;
+    Format = Sound.Format;
     return true;
 }
 
@@ -121,7 +115,7 @@ std::unique_ptr<TEarlySound> StartEarlySound(const TWords& Words, const std::str
         return nullptr;
     try {
         Sound->File = std::make_unique<TAudFile>();
-        if (!Sound->File->Open(Sound->Path) || !ReadAcceptedHeader(*Sound->File, Sound->Header, Sound->Format))
+        if (!Sound->File->Open(Sound->Path) || !ReadPlayableHeader(*Sound->File, Sound->Header, Sound->Format))
             return nullptr;
         Sound->Player = std::make_unique<TPlayer>();
         AudFillSetFile(Sound->File.get());

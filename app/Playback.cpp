@@ -23,7 +23,7 @@
 #include "app/EarlySound.h"
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
-#include "aud/WavReader.h"
+#include "aud/SoundHeader.h"
 #include "audio/Player.h"
 #include "stream/OutputFormat.h"
 
@@ -143,33 +143,20 @@ QString TPlayback::OpenFile(const QByteArray& Path, const QString& Shown)
 // the last file (File information, the status bar) stays that of one file.
 QString TPlayback::ReadHeader(const QString& Shown, AudHeader& Header, TAudFormat& Format)
 {
+    TSoundHeader Sound;
     try {
-        if (!ReadAudHeader(*FFile, Header))
-            return QStringLiteral("The file \"%1\" is too short to be an AUD file.").arg(Shown);
-    } catch (const EInOutError& Error) {
-        return QString::fromStdString(Error.what());
-    }
-    if (!IsAudHeaderAccepted(Header))
-        return ReadWav(Shown, Header, Format);
-    Format = AudFormatOf(Header);
-    return {};
-}
-
-// A header no AUD file has may begin a WAV file under an AUD name.
-QString TPlayback::ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& Format)
-{
-    TWavInfo Wav;
-    try {
-        switch (ReadWavHeader(*FFile, Wav)) {
-        case TWavCheck::NotWave:
-            break;
-        case TWavCheck::Accepted:
-            Header = AudHeaderOfWav(Wav);
-            Format = Wav.Format;
+        switch (ReadSoundHeader(*FFile, Sound)) {
+        case TSoundCheck::Accepted:
+            Header = Sound.Header;
+            Format = Sound.Format;
             return {};
-        case TWavCheck::Refused:
+        case TSoundCheck::TooShort:
+            return QStringLiteral("The file \"%1\" is too short to be an AUD file.").arg(Shown);
+        case TSoundCheck::WavRefused:
             return QStringLiteral("Cannot play the WAV file \"%1\": %2.")
-                .arg(Shown, QString::fromStdString(Wav.Reason));
+                .arg(Shown, QString::fromStdString(Sound.WavReason));
+        case TSoundCheck::UnknownAud:
+            break;
         }
     } catch (const EInOutError& Error) {
         return QString::fromStdString(Error.what());

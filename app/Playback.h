@@ -194,7 +194,6 @@ private:
     void Release();
     QString OpenFile(const QByteArray& Path, const QString& Shown);
     QString ReadHeader(const QString& Shown, AudHeader& Header, TAudFormat& Format);
-    QString ReadWav(const QString& Shown, AudHeader& Header, TAudFormat& Format);
     void Accept(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format);
     // What the views are told of the file accepted (Accept without wiring the fill).
     void Describe(const QByteArray& Path, const QString& Shown, const AudHeader& Header, const TAudFormat& Format);

@@ -9,6 +9,7 @@
 #include "aud/AudFile.h"
 #include "aud/AudFill.h"
 #include "aud/InOutError.h"
+#include "aud/SoundHeader.h"
 #include "aud/WavReader.h"
 #include "stream/FillProc.h"
 
@@ -81,6 +82,11 @@ private Q_SLOTS:
     // what a file cut short holds, and refuses what does not play with its reason.
     void reader_data();
     void reader();
+    // The one decision for a file under an AUD name: an accepted AUD header plays as AUD,
+    // a WAV file of PCM samples as PCM with its rate as the header's, and everything
+    // else is refused for its own reason.
+    void soundHeader_data();
+    void soundHeader();
     // The fill plays the data's samples and nothing after them, in calls of whole frames
     // up to the length asked for; a restart plays them again.
     void fill_data();
@@ -235,6 +241,50 @@ void TestWavFile::reader()
     QCOMPARE(Info.Format.SampleRate, Rate);
     QCOMPARE(Info.Format.DataStart, DataStart);
     QCOMPARE(Info.Format.DataLength, DataLength);
+}
+
+void TestWavFile::soundHeader_data()
+{
+    QTest::addColumn<QByteArray>("Contents");
+    QTest::addColumn<int>("Check");
+    QTest::addColumn<int>("Codec"); // of an accepted file
+    QTest::addColumn<int>("Frequency");
+    QTest::addColumn<QString>("Reason"); // a part of a refused WAV file's reason
+    const std::string Data(1000, '\x11');
+    // 22050 Hz, 16 bytes of chunks, 64 of output, IMA ADPCM.
+    const QByteArray Ima("\x22\x56\x10\x00\x00\x00\x40\x00\x00\x00\x00\x63", 12);
+
+    QTest::newRow("AUD, IMA ADPCM") << Ima << int(TSoundCheck::Accepted) << int(TAudCodec::ImaAdpcm) << 22050
+                                    << QString();
+    QTest::newRow("AUD, flags 2 alone") << QByteArray("\x11\x2b\x10\x00\x00\x00\x40\x00\x00\x00\x02\x00", 12)
+                                        << int(TSoundCheck::Accepted) << int(TAudCodec::ImaAdpcm) << 11025 << QString();
+    QTest::newRow("WAV, 16-bit PCM") << Bytes(Build({Format(2, 44100, 16), {"data", Data}}))
+                                     << int(TSoundCheck::Accepted) << int(TAudCodec::Pcm) << 44100 << QString();
+    QTest::newRow("WAV, IMA ADPCM") << Bytes(Build({Format(1, 22050, 4, 0x11), {"data", Data}}))
+                                    << int(TSoundCheck::WavRefused) << 0 << 0 << QStringLiteral("coded as IMA ADPCM");
+    QTest::newRow("unknown compression") << QByteArray("\x22\x56\x10\x00\x00\x00\x40\x00\x00\x00\x00\x05", 12)
+                                         << int(TSoundCheck::UnknownAud) << 0 << 0 << QString();
+    QTest::newRow("shorter than a header") << Ima.left(11) << int(TSoundCheck::TooShort) << 0 << 0 << QString();
+}
+
+void TestWavFile::soundHeader()
+{
+    QFETCH(QByteArray, Contents);
+    QFETCH(int, Check);
+    QFETCH(int, Codec);
+    QFETCH(int, Frequency);
+    QFETCH(QString, Reason);
+    TAudFile File;
+    QVERIFY(File.Open(Write(QStringLiteral("sound.aud"), Contents).toStdString()));
+    TSoundHeader Sound;
+    QCOMPARE(int(ReadSoundHeader(File, Sound)), Check);
+    if (Check == int(TSoundCheck::WavRefused))
+        QVERIFY2(QString::fromStdString(Sound.WavReason).contains(Reason), Sound.WavReason.c_str());
+    if (Check != int(TSoundCheck::Accepted))
+        return;
+    QCOMPARE(int(Sound.Format.Codec), Codec);
+    QCOMPARE(int(Sound.Header.Frequency), Frequency);
+    QCOMPARE(Sound.Format.SampleRate, Frequency);
 }
 
 void TestWavFile::fill_data()
